@@ -1,0 +1,42 @@
+R ?= R
+RSCRIPT ?= Rscript
+LIB := $(CURDIR)/.lib
+CHECKDIR := $(CURDIR)/.check
+PKG := plovra
+VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
+TARBALL := $(PKG)_$(VERSION).tar.gz
+
+export R_LIBS := $(LIB)
+export R_LIBS_USER := $(LIB)
+
+.PHONY: all deps install demo test check clean
+
+all: test
+
+$(LIB):
+	mkdir -p $(LIB)
+
+deps: | $(LIB)
+	$(RSCRIPT) tools/deps.R Rcpp testthat
+
+install: deps
+	$(R) CMD INSTALL --preclean --no-multiarch -l $(LIB) .
+
+demo: install
+	$(RSCRIPT) -e 'library(plovra); demo("regrid", package = "plovra", ask = FALSE, echo = TRUE)'
+
+test: deps
+	rm -rf $(CHECKDIR) && mkdir -p $(CHECKDIR)
+	$(R) CMD build --no-manual .
+	status=0; \
+	_R_CHECK_FORCE_SUGGESTS_=true $(R) CMD check --no-manual -o $(CHECKDIR) $(TARBALL) > $(CHECKDIR)/check.log 2>&1 || status=$$?; \
+	cat $(CHECKDIR)/check.log; \
+	if grep -Eq '^Status: .*(ERROR|WARNING)' $(CHECKDIR)/check.log || [ $$status -ne 0 ]; then \
+	  for f in $(CHECKDIR)/$(PKG).Rcheck/tests/*.Rout.fail; do [ -f "$$f" ] && tail -n 60 "$$f"; done; \
+	  status=1; \
+	fi; \
+	$(RSCRIPT) tools/totals.R $(CHECKDIR)/$(PKG).Rcheck; \
+	exit $$status
+
+clean:
+	rm -rf $(LIB) $(CHECKDIR) $(PKG)_*.tar.gz src/*.o src/*.so

@@ -1,0 +1,114 @@
+#include "plovra.h"
+
+#include <R_ext/Rdynload.h>
+#include <cmath>
+
+namespace {
+
+// Round to the nearest single-precision value, ties to even, with magnitudes past the
+// single-precision range going to an infinity of the same sign. The explicit overflow
+// test keeps the cast defined in C++ terms.
+float toSingle(double x) {
+    const double overflow = 0x1.ffffffp+127;  // FLT_MAX plus half an ulp rounds up
+    if (std::fabs(x) >= overflow) {
+        return std::signbit(x) ? -HUGE_VALF : HUGE_VALF;
+    }
+    return static_cast<float>(x);
+}
+
+// `endTime` and `step`: one element of a numeric-like type, as a single.
+float singlePrecision(SEXP x) {
+    R_xlen_t extent = Rf_xlength(x);
+    if (extent != 1) {
+        throw Rcpp::not_compatible("Expecting a single value: [extent=%i].", extent);
+    }
+    switch (TYPEOF(x)) {
+    case REALSXP:
+        return toSingle(REAL_ELT(x, 0));
+    case LGLSXP:
+    case INTSXP:
+    case CPLXSXP:
+    case RAWSXP: {
+        Rcpp::Shield<SEXP> coerced(coerceProtected(x, REALSXP));
+        return toSingle(REAL_ELT(coerced, 0));
+    }
+    default:
+        throw Rcpp::not_compatible("Not compatible with requested type: [type=%s; target=%s].",
+                                   Rf_type2char(TYPEOF(x)), Rf_type2char(REALSXP));
+    }
+}
+
+// Objects that R evaluates instead of taking as a value when they sit in a call.
+bool isCode(SEXP x) {
+    switch (TYPEOF(x)) {
+    case SYMSXP:
+    case LANGSXP:
+    case EXPRSXP:
+    case PROMSXP:
+    case BCODESXP:
+    case DOTSXP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Base R's as.data.frame hands a list to do.call, which evaluates the symbols and
+// calls among its elements; such a list never reaches it.
+bool holdsCode(SEXP x) {
+    if (TYPEOF(x) == VECSXP) {
+        for (R_xlen_t i = 0; i < XLENGTH(x); ++i) {
+            if (isCode(VECTOR_ELT(x, i))) return true;
+        }
+    } else if (TYPEOF(x) == LISTSXP) {
+        for (SEXP cell = x; cell != R_NilValue; cell = CDR(cell)) {
+            if (isCode(CAR(cell))) return true;
+        }
+    }
+    return false;
+}
+
+// The first argument as a data frame: a data frame as it is; anything else through
+// as.list (unless it is a list already) and then as.data.frame on what as.list gave.
+Rcpp::DataFrame observationFrame(SEXP x) {
+    if (Rf_inherits(x, "data.frame")) {
+        return frameHandle(x);
+    }
+    Rcpp::RObject listed(x);
+    if (TYPEOF(x) != VECSXP) {
+        if (isCode(x)) {
+            throw Rcpp::not_compatible("Could not convert using R function: %s.", "as.list");
+        }
+        listed = convertUsing(x, "as.list");
+    }
+    if (isCode(listed) || holdsCode(listed)) {
+        throw Rcpp::not_compatible("Could not convert using R function: %s.", "as.data.frame");
+    }
+    Rcpp::RObject frame(convertUsing(listed, "as.data.frame"));
+    return frameHandle(frame);
+}
+
+}  // namespace
+
+extern "C" SEXP _plovra_reallocateTime_(SEXP obsSEXP, SEXP endTimeSEXP, SEXP stepSEXP) {
+    BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    // C++ leaves the order in which function arguments are evaluated open, so the three
+    // conversions run as separate statements, in the order users see their errors.
+    float endTime = singlePrecision(endTimeSEXP);
+    float step = singlePrecision(stepSEXP);
+    Rcpp::DataFrame obs = observationFrame(obsSEXP);
+    rcpp_result_gen = reallocateTime_(obs, endTime, step);
+    return rcpp_result_gen;
+    END_RCPP
+}
+
+static const R_CallMethodDef callEntries[] = {
+    {"_plovra_reallocateTime_", (DL_FUNC)&_plovra_reallocateTime_, 3},
+    {NULL, NULL, 0}};
+
+extern "C" void R_init_plovra(DllInfo* dll) {
+    R_registerRoutines(dll, NULL, callEntries, NULL, NULL);
+    R_useDynamicSymbols(dll, FALSE);
+}

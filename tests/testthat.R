@@ -1,0 +1,4 @@
+library(testthat)
+library(plovra)
+
+test_check("plovra")
