@@ -9,7 +9,7 @@ TARBALL := $(PKG)_$(VERSION).tar.gz
 export R_LIBS := $(LIB)
 export R_LIBS_USER := $(LIB)
 
-.PHONY: all deps install demo test check clean
+.PHONY: all deps install demo figure test check clean
 
 all: test
 
@@ -24,6 +24,9 @@ install: deps
 
 demo: install
 	$(RSCRIPT) -e 'library(plovra); demo("regrid", package = "plovra", ask = FALSE, echo = TRUE)'
+
+figure: install
+	$(RSCRIPT) tools/figure.R man/figures/regrid.png
 
 test: deps
 	rm -rf $(CHECKDIR) && mkdir -p $(CHECKDIR)
