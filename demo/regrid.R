@@ -1,11 +1,22 @@
-# A small irregular series: two readings in one slot, an empty slot, a late reading.
+# One irregular series: two readings in the first slot, none in the second, and one
+# reading past endTime, which lands in the last slot.
 obs <- data.frame(
   time   = c(0.2, 0.7, 0.9, 2.6, 9.0),
-  item2d = c("10.5", "11.0", "11.2", "12.8", "13.1"),
+  item2d = c(10.5, 11.0, 11.2, 12.8, 13.1),
   meta   = c("ok", "ok", "checked", "ok", "late")
 )
 grid <- reallocateTime(obs, endTime = 3, step = 1)
 print(grid)
 
-# The values come back as text; "NA" marks an empty slot and reads back as missing.
-as.numeric(ifelse(grid$val == "NA", NA, grid$val))
+# Values come back as text, whatever type item2d had. type.convert reads the text "NA"
+# of an empty slot as a missing value and picks the type back.
+type.convert(grid$val, as.is = TRUE)
+
+# as.numeric does the same once the "NA" texts are made missing (as.numeric("NA") gives
+# NA too, but with a coercion warning).
+reading <- as.numeric(replace(grid$val, grid$val == "NA", NA))
+data.frame(time = grid$time, reading = reading)
+
+# A step of 0.1 is not exact in single precision: the starts drift upwards, and
+# endTime 0.5 gets 5 slots, not 6, since the sixth start would be 0.50000000745.
+print(reallocateTime(obs, endTime = 0.5, step = 0.1)$time, digits = 17)
