@@ -1,0 +1,87 @@
+# A slow, plain R version of reallocateTime(), written for clarity, and a few fixtures
+# shared by the tests.
+
+# Rounds doubles to single precision and back: writeBin() stores a C float, rounded to
+# nearest with ties to even. Magnitudes past the single range go to an infinity, as they
+# do in the routine, without relying on the C cast for them.
+single <- function(x) {
+  x <- as.double(x)
+  out <- readBin(writeBin(x, raw(), size = 4), "double", n = length(x), size = 4)
+  beyond <- !is.na(x) & abs(x) >= 0x1.ffffffp+127
+  out[beyond] <- sign(x[beyond]) * Inf
+  out[is.na(x)] <- NaN
+  out
+}
+
+# Upper bound of the last slot.
+sentinel <- single(1e37)
+
+# Slot starts: each the previous start plus `step`, rounded to single; a further slot
+# while the exact sum stays within `endTime`. Both operands are singles, so their double
+# sum is exact. A start that stops advancing means the grid never ends.
+model_grid <- function(endTime, step) {
+  endTime <- single(endTime)
+  step <- single(step)
+  if (!isTRUE(endTime >= 0)) return(numeric())
+  if (isTRUE(step <= 0)) stop("grid never ends")
+  starts <- numeric()
+  start <- 0
+  repeat {
+    starts <- c(starts, start)
+    sum <- start + step
+    if (!isTRUE(endTime >= sum)) return(starts)
+    nxt <- single(sum)
+    if (nxt == start) stop("grid never ends")
+    start <- nxt
+  }
+}
+
+model_texts <- function(column) {
+  texts <- if (is.character(column)) column else as.character(column)
+  texts[is.na(texts)] <- "NA"
+  texts
+}
+
+# The routine in R: per slot, the row with the largest time, the first row on ties.
+model_regrid <- function(obs, endTime, step) {
+  starts <- model_grid(endTime, step)
+  time <- as.double(unclass(obs[["time"]]))
+  winner <- rep(NA_integer_, length(starts))
+  for (row in seq_along(time)) {
+    x <- time[row]
+    if (is.na(x) || x < 0 || x >= sentinel || length(starts) == 0) next
+    slot <- max(which(starts <= x))
+    best <- winner[slot]
+    if (is.na(best) || x > time[best]) winner[slot] <- row
+  }
+  pick <- function(column) {
+    texts <- model_texts(column)[winner]
+    texts[is.na(winner)] <- "NA"
+    texts
+  }
+  out <- list(time = starts, val = pick(obs[["item2d"]]))
+  if ("meta" %in% names(obs)) out$meta <- pick(obs[["meta"]])
+  as.data.frame(out)
+}
+
+# The condition a call raises, or NULL when it succeeds.
+failure <- function(expr) {
+  tryCatch({
+    expr
+    NULL
+  }, error = function(e) e)
+}
+
+obs_frame <- function(time = numeric(), item2d = rep("v", length(time)), ...) {
+  data.frame(time = time, item2d = item2d, ..., stringsAsFactors = FALSE)
+}
+
+# Defines objects in the global environment, where the routine evaluates its calls, and
+# removes them again when the calling test ends.
+local_global <- function(..., .frame = parent.frame()) {
+  defs <- list(...)
+  list2env(defs, globalenv())
+  cleanup <- bquote(rm(list = .(names(defs)), envir = globalenv()))
+  do.call(on.exit, list(cleanup, add = TRUE), envir = .frame)
+  invisible()
+}
