@@ -76,6 +76,14 @@ obs_frame <- function(time = numeric(), item2d = rep("v", length(time)), ...) {
   data.frame(time = time, item2d = item2d, ..., stringsAsFactors = FALSE)
 }
 
+# A data frame built from its columns as given, without data.frame()'s checks and
+# conversions: list columns, classed columns, short columns.
+frame_of <- function(...) {
+  columns <- list(...)
+  rows <- if (length(columns)) length(columns[[1]]) else 0
+  structure(columns, class = "data.frame", row.names = seq_len(rows))
+}
+
 # Defines objects in the global environment, where the routine evaluates its calls, and
 # removes them again when the calling test ends.
 local_global <- function(..., .frame = parent.frame()) {

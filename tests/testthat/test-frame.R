@@ -1,0 +1,129 @@
+# How the first argument becomes the observation frame: a data frame as it is, a list
+# through as.data.frame, anything else through as.list and then as.data.frame.
+
+expected_one <- data.frame(time = c(0, 1), val = c("NA", "a"))
+
+# Records which conversions run, by generic and class, into `seen` of the calling test.
+local_conversion_log <- function(.frame = parent.frame()) {
+  assign("seen", character(), envir = .frame)
+  note <- function(what) assign("seen", c(get("seen", .frame), what), envir = .frame)
+  local_global(
+    as.list.myvec = function(x, ...) {
+      note("as.list.myvec")
+      structure(list(time = 1, item2d = "a"), class = "mylist")
+    },
+    as.data.frame.mylist = function(x, ...) {
+      note("as.data.frame.mylist")
+      as.data.frame(unclass(x))
+    },
+    as.list.myframe = function(x, ...) note("as.list.myframe"),
+    as.data.frame.myframe = function(x, ...) note("as.data.frame.myframe"),
+    .frame = .frame)
+}
+
+test_that("a data frame is used as it is, whatever the position of its class", {
+  local_conversion_log()
+  for (cls in list("data.frame", c("myframe", "data.frame"), c("data.frame", "myframe"))) {
+    obs <- obs_frame(1, "a")
+    class(obs) <- cls
+    expect_identical(reallocateTime(obs, 1, 1), expected_one, info = toString(cls))
+  }
+  expect_identical(seen, character())
+})
+
+test_that("a list goes to as.data.frame alone", {
+  local_conversion_log()
+  obs <- structure(list(time = 1, item2d = "a"), class = "mylist")
+  expect_identical(reallocateTime(obs, 1, 1), expected_one)
+  expect_identical(seen, "as.data.frame.mylist")
+  expect_identical(reallocateTime(list(time = 1, item2d = "a"), 1, 1), expected_one)
+})
+
+test_that("anything else goes to as.list, and what that returns to as.data.frame", {
+  local_conversion_log()
+  expect_identical(reallocateTime(structure(1, class = "myvec"), 1, 1), expected_one)
+  expect_identical(seen, c("as.list.myvec", "as.data.frame.mylist"))
+})
+
+test_that("NULL goes through as.list and then as.data.frame", {
+  seen <- character()
+  local_global(
+    as.list = function(x, ...) {
+      seen <<- c(seen, "as.list")
+      base::as.list(x, ...)
+    },
+    as.data.frame = function(x, ...) {
+      seen <<- c(seen, "as.data.frame")
+      base::as.data.frame(x, ...)
+    })
+  expect_error(reallocateTime(NULL, 1, 1), "Index out of bounds: [index='time'].", fixed = TRUE)
+  expect_identical(seen, c("as.list", "as.data.frame"))
+})
+
+test_that("a named atomic vector is a one-row frame", {
+  expect_identical(reallocateTime(c(time = 1, item2d = 2), 1, 1),
+                   data.frame(time = c(0, 1), val = c("NA", "2")))
+})
+
+test_that("a failing conversion names the R function, not its message", {
+  converted <- FALSE
+  local_global(
+    as.list.badlist = function(x, ...) stop("as.list says no"),
+    as.list.baddf = function(x, ...) structure(list(), class = "baddf"),
+    as.data.frame.badlist = function(x, ...) converted <<- TRUE,
+    as.data.frame.baddf = function(x, ...) stop("as.data.frame says no"))
+  expect_error(reallocateTime(structure(1, class = "badlist"), 1, 1),
+               "^Could not convert using R function: as\\.list\\.$")
+  expect_false(converted)
+  expect_error(reallocateTime(structure(1, class = "baddf"), 1, 1),
+               "^Could not convert using R function: as\\.data\\.frame\\.$")
+})
+
+test_that("warnings from the conversions reach the caller and the call goes on", {
+  local_global(as.list.noisy = function(x, ...) {
+    warning("as.list grumbles")
+    list(time = 1, item2d = "a")
+  })
+  expect_warning(got <- reallocateTime(structure(1, class = "noisy"), 1, 1), "grumbles")
+  expect_identical(got, expected_one)
+})
+
+test_that("a data.frame class on something that is not a list is refused", {
+  msg <- "Not compatible with requested type: [type=%s; target=list]."
+  cases <- list(
+    list(obs = structure(c(time = 1, item2d = 2), class = "data.frame"), type = "double"),
+    list(obs = structure(c(time = 1L), class = c("x", "data.frame")), type = "integer"),
+    list(obs = structure(c(time = "1"), class = "data.frame"), type = "character"))
+  for (k in cases) {
+    expect_error(reallocateTime(k$obs, 1, 1), sprintf(msg, k$type), fixed = TRUE)
+  }
+})
+
+test_that("code as the first argument is refused and never evaluated", {
+  ran <- 0
+  read <- 0
+  local_global(ran_it = function() ran <<- ran + 1, as.list.code = function(x, ...) {
+    list(time = 1, item2d = quote(ran_it()))
+  })
+  makeActiveBinding("secret", function() {
+    read <<- read + 1
+    list(time = 1, item2d = "a")
+  }, globalenv())
+  on.exit(rm("secret", envir = globalenv()), add = TRUE)
+  as_list <- "Could not convert using R function: as.list."
+  as_frame <- "Could not convert using R function: as.data.frame."
+  cases <- list(
+    list(obs = quote(ran_it()), msg = as_list),
+    list(obs = as.name("secret"), msg = as_list),
+    list(obs = expression(ran_it()), msg = as_list),
+    list(obs = list(time = 1, item2d = quote(ran_it())), msg = as_frame),
+    list(obs = list(time = 1, item2d = as.name("secret")), msg = as_frame),
+    list(obs = structure(1, class = "code"), msg = as_frame))
+  for (k in cases) {
+    expect_error(reallocateTime(k$obs, 1, 1), k$msg, fixed = TRUE, info = deparse(k$obs))
+  }
+  expect_identical(c(ran, read), c(0, 0))
+  printed <- capture.output(e <- failure(reallocateTime(quote(cat("hi")), 1, 1)))
+  expect_identical(printed, character())
+  expect_identical(conditionMessage(e), as_list)
+})
