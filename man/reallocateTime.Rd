@@ -13,43 +13,150 @@ reallocateTime(obs, endTime, step)
 \item{obs}{A data frame with a numeric column \code{time}, a value column
   \code{item2d} of any atomic type, and optionally a column \code{meta}. Other
   columns are ignored. An object that is not a data frame is turned into one with
-  \code{as.list()} and \code{as.data.frame()}.}
+  \code{as.list()} and \code{as.data.frame()}, so a named vector such as
+  \code{c(time = 1, item2d = 2)} is a frame of one row. \code{time} counts from an
+  origin of your choosing: the grid starts there, at 0.}
 \item{endTime}{A single number: the grid goes on while its next start does not pass
   \code{endTime}. Negative or missing gives an empty grid.}
-\item{step}{A single number: the distance between slot starts.}
+\item{step}{A single positive number: the distance between slot starts.}
 }
 \value{
 A new data frame with one row per slot and the columns \code{time} (double: the
 slot starts), \code{val} (character) and, when \code{obs} has a \code{meta} column,
-\code{meta} (character).
+\code{meta} (character). \code{obs} itself is not modified.
 }
 \details{
-\code{endTime} and \code{step} are rounded to single precision. Slot starts begin at 0;
-each next start is the previous one plus \code{step}, rounded to single precision, and a
-further slot is made while the exact sum does not exceed \code{endTime}. So a step of
-0.1 gives the starts 0, 0.100000001490116, 0.200000002980232, \ldots (the single
-nearest to 0.1 is slightly above it), and \code{endTime = 2, step = 0.1} gives 20
-slots, not 21: the 21st sum is 2.0000003, past 2.
+\subsection{The grid is single precision}{
+  \code{endTime} and \code{step} are rounded to single precision (32-bit floating
+  point, round to nearest) before anything else. The first slot starts at 0; each next
+  start is the previous one plus \code{step}, rounded to single precision again, and a
+  further slot is made while the exact, unrounded sum does not exceed \code{endTime}.
+  Slot \eqn{i} covers the times from its own start up to, but not including, the next
+  start.
 
-A time falls into the slot whose start is the largest one not above it, compared in
-double precision. Times later than \code{endTime} fall into the last slot. Negative and
-missing times, and times of 1e37 and above, are ignored. Within a slot the observation
-with the largest time wins; among equal times, the first row.
+  Most decimal steps are not exact in single precision. The single nearest to 0.1 is
+  0.100000001490116119384765625, so a step of 0.1 gives the starts 0,
+  0.100000001490116, 0.200000002980232, 0.300000011920929, \ldots; each start carries
+  the rounding of the ones before it, so start \eqn{k} is not \eqn{k} times
+  \code{step} (the eighth start is 0.700000047683716, where \code{7 * 0.1} is
+  0.7000000000000001). The starts are returned as doubles holding these single values
+  exactly; print them with \code{digits = 17} to see them.
 
-Values are returned as text: a character column as it is (the same strings, with their
-encoding), other columns through \code{as.character()}. Empty slots and missing values
-both hold the text \code{"NA"}, which is not a missing value.
+  The same rounding sets the number of slots. With \code{endTime = 2} and
+  \code{step = 0.1} the last start is 1.9000003337860107, and the next sum,
+  2.0000003352761269, exceeds 2: the grid has 20 slots, not the 21 of
+  \code{seq(0, 2, by = 0.1)}. With \code{endTime = 1, step = 0.25} every sum is exact
+  and the grid has 5 slots, the last one starting at 1.
 
-A grid that would never end (a \code{step} of 0 or less, an infinite \code{endTime}, or a
-step too small to move the start any further in single precision) is an error.
+  Single precision has 24 bits of mantissa, so large times are coarse: between
+  \eqn{2^{30}}{2^30} and \eqn{2^{31}}{2^31} (about 1.07e9 to 2.1e9, where seconds since
+  1970 are now) neighbouring singles are 128 apart. Keep \code{time} small by
+  counting it from a start of your own, for instance
+  \code{as.numeric(difftime(stamp, start, units = "secs"))}; see
+  \code{demo("datetime", package = "plovra")}.
+}
+
+\subsection{What falls where}{
+  A time falls into the slot whose start is the largest one not above it, compared in
+  double precision against the single-precision starts: with \code{endTime = 2,
+  step = 0.1}, a time of 1.9 lies in slot 19, because 1.9 is less than the start of
+  slot 20, 1.9000003.
+
+  \itemize{
+    \item Times later than \code{endTime} fall into the last slot, however late (below
+      1e37).
+    \item Negative times and missing times (\code{NA}, \code{NaN}) are ignored. A time
+      of \code{-0} counts as 0.
+    \item Times of 1e37 and above (from 9.999999933815813e36, the single nearest to
+      1e37, on), and \code{Inf}, are ignored.
+    \item A negative or missing \code{endTime} gives a grid, and a result, of zero rows.
+  }
+}
+
+\subsection{The winner of a slot}{
+  Each slot shows the observation with the largest \code{time} among those that fall
+  into it, compared exactly as doubles, whatever the order of the rows. Among rows with
+  exactly equal times (0 and -0 are equal) the first row of \code{obs} wins. The
+  \code{meta} text comes from the same row as the value.
+}
+
+\subsection{Values are text; "NA" is text}{
+  \code{val} and \code{meta} are character columns. A character column comes through
+  as it is: the result holds the same strings, with the same bytes and encoding mark.
+  Any other atomic column is turned into text with \code{as.character()}: numbers as
+  \code{as.character(11.2)} writes them, factors as their labels. A slot that no
+  observation reaches, and a winning row whose value is missing, both hold the
+  two-letter text \code{"NA"}, never a missing value, so \code{is.na(val)} is always
+  \code{FALSE}. To read the values back as numbers, \code{type.convert(val, as.is =
+  TRUE)} turns \code{"NA"} into \code{NA}; \code{as.numeric(val)} does too, but warns
+  about coercion.
+}
+
+\subsection{Errors}{
+  Errors are R conditions whose first class names the kind of fault
+  (\code{"Rcpp::not_compatible"}, \code{"Rcpp::index_out_of_bounds"} or
+  \code{"Rcpp::exception"}), followed by \code{"C++Error"}, \code{"error"} and
+  \code{"condition"}. \code{endTime} is checked first, then \code{step}, then
+  \code{obs}, then its columns, then the grid. The messages a user can meet:
+  \describe{
+    \item{\code{endTime} or \code{step} not of length one}{
+      \code{Expecting a single value: [extent=2].}}
+    \item{\code{endTime} or \code{step} not numeric, or a \code{time} column that is
+      not numeric}{
+      \code{Not compatible with requested type: [type=character; target=double].}}
+    \item{\code{obs} a symbol, a call or an expression, or \code{as.list()} fails on
+      it}{
+      \code{Could not convert using R function: as.list.}}
+    \item{\code{obs} cannot be made a data frame (columns of unequal length, a function,
+      a list that holds a symbol or a call)}{
+      \code{Could not convert using R function: as.data.frame.}}
+    \item{\code{obs} has the class \code{"data.frame"} but is not a list}{
+      \code{Not compatible with requested type: [type=double; target=list].}}
+    \item{no column \code{time}, or no column \code{item2d}}{
+      \code{Index out of bounds: [index='item2d'].}}
+    \item{\code{item2d} or \code{meta} a list column}{
+      \code{Not compatible with STRSXP: [type=list].}}
+    \item{a malformed frame whose \code{item2d} or \code{meta} is shorter than
+      \code{time}}{
+      \code{Column `item2d` has 2 elements but `time` has 3.}}
+    \item{a grid that would never end: a \code{step} of 0 or less, an infinite
+      \code{endTime}, or a \code{step} too small to move the start any further in single
+      precision before it reaches \code{endTime} (with \code{step = 1} the start stops
+      at \eqn{2^{24}}{2^24} = 16777216)}{
+      \code{`step` = 0 never takes the grid past `endTime` = 3: the slot start stops
+      advancing at 0.}}
+  }
+  Observations that cannot be placed (negative, missing or huge times) are skipped
+  without a message or a warning.
+}
+}
+\seealso{
+\code{\link{plovra-package}};
+\code{demo("regrid", package = "plovra")} for reading the result back as numbers,
+\code{demo("manyseries", package = "plovra")} for many series in one frame, and
+\code{demo("datetime", package = "plovra")} for date-time input.
 }
 \examples{
 obs <- data.frame(
   time   = c(1.2, 0.1, 1.4, -0.5, NA, 7),
   item2d = c("b", "a", "c", "p", "r", "d")
 )
+# 1.2 and 1.4 share a slot (1.4 is later and wins), 0.5 is empty, 7 lands in the last
+# slot, the negative and the missing time are ignored.
 reallocateTime(obs, endTime = 2, step = 0.5)
 
-# The starts of a 0.1 grid are single-precision numbers
-print(reallocateTime(obs, endTime = 0.3, step = 0.1)$time, digits = 17)
+# The starts of a 0.1 grid are single-precision numbers; 2 / 0.1 gives 20 slots.
+grid <- reallocateTime(obs, endTime = 2, step = 0.1)
+nrow(grid)
+print(head(grid$time), digits = 17)
+
+# Values are text; "NA" marks an empty slot and reads back as a missing value.
+readings <- data.frame(time = c(0, 0.3, 2.5), item2d = c(1.5, 2.5, 4))
+type.convert(reallocateTime(readings, endTime = 3, step = 1)$val, as.is = TRUE)
+
+# Equal times: the first row wins.
+reallocateTime(data.frame(time = c(1, 1), item2d = c("first", "second")), 1, 1)
+
+# A grid that never ends is an error.
+tryCatch(reallocateTime(obs, endTime = 3, step = 0), error = conditionMessage)
 }
