@@ -1,0 +1,104 @@
+# Finding and converting the time, item2d and meta columns.
+
+test_that("a missing or unconvertible column is an error, the first fault reported", {
+  local_global(as.character.unprintable = function(x, ...) stop("no text for it"))
+  unprintable <- structure(1, class = "unprintable")
+  index <- function(name) sprintf("Index out of bounds: [index='%s'].", name)
+  list_texts <- "Not compatible with STRSXP: [type=list]."
+  cases <- list(
+    list(obs = frame_of(1, "a"), msg = "Object was created without names."),
+    list(obs = data.frame(Time = 1, item2d = "a"), msg = index("time")),
+    list(obs = data.frame(x = 1), msg = index("time")),
+    list(obs = data.frame(time = 1, Item2d = "a"), msg = index("item2d")),
+    list(obs = data.frame(time = "1"),
+         msg = "Not compatible with requested type: [type=character; target=double]."),
+    list(obs = frame_of(time = list(1), item2d = "a"),
+         msg = "Not compatible with requested type: [type=list; target=double]."),
+    list(obs = frame_of(time = 1, item2d = list("a")), msg = list_texts),
+    list(obs = frame_of(time = 1, item2d = "a", meta = list("m")), msg = list_texts),
+    list(obs = frame_of(time = 1, item2d = list("a"), meta = unprintable), msg = list_texts),
+    list(obs = frame_of(time = 1, item2d = unprintable),
+         msg = "Evaluation error: no text for it."),
+    list(obs = frame_of(time = 1, item2d = "a", meta = unprintable),
+         msg = "Evaluation error: no text for it."))
+  for (k in cases) {
+    expect_error(reallocateTime(k$obs, 1, 1), k$msg, fixed = TRUE, info = k$msg)
+  }
+})
+
+test_that("the first column of a name is used", {
+  obs <- data.frame(time = 1, item2d = "a", meta = "m", time = 0, item2d = "b", meta = "n",
+                    check.names = FALSE)
+  expect_identical(reallocateTime(obs, 1, 1),
+                   data.frame(time = c(0, 1), val = c("NA", "a"), meta = c("NA", "m")))
+})
+
+test_that("only a column named exactly meta is the meta column", {
+  for (name in c("Meta", "meta ", "META", "meta.1")) {
+    obs <- obs_frame(1, "a")
+    obs[[name]] <- "m"
+    expect_named(reallocateTime(obs, 1, 1), c("time", "val"))
+  }
+})
+
+test_that("time is read as its storage: integers as doubles, factors as codes", {
+  values <- c("a", "b", "c")
+  cases <- list(
+    list(time = c(2L, 0L, 1L), as = c(2, 0, 1)),
+    list(time = factor(c("b", "c", "a"), levels = c("c", "a", "b")), as = c(3, 1, 2)),
+    list(time = c(TRUE, FALSE, TRUE), as = c(1, 0, 1)),
+    list(time = as.raw(c(2, 0, 1)), as = c(2, 0, 1)),
+    list(time = .Date(c(2, 0, 1)), as = c(2, 0, 1)),
+    list(time = .POSIXct(c(2, 0, 1), tz = "UTC"), as = c(2, 0, 1)))
+  for (k in cases) {
+    expect_identical(reallocateTime(frame_of(time = k$time, item2d = values), 3, 1),
+                     reallocateTime(obs_frame(k$as, values), 3, 1), info = class(k$time)[1])
+  }
+})
+
+test_that("values and meta become text through as.character, missing ones as \"NA\"", {
+  cases <- list(
+    list(column = c("x", NA), texts = c("x", "NA")),
+    list(column = c(1.5, NA), texts = c("1.5", "NA")),
+    list(column = c(0.1 + 0.2, 1e-20), texts = c("0.3", "1e-20")),
+    list(column = c(7L, NA), texts = c("7", "NA")),
+    list(column = c(TRUE, NA), texts = c("TRUE", "NA")),
+    list(column = c(1 + 2i, NA), texts = c("1+2i", "NA")),
+    list(column = as.raw(c(10, 255)), texts = c("0a", "ff")),
+    list(column = factor(c("lo", NA, "hi"))[c(1, 3)], texts = c("lo", "hi")),
+    list(column = factor(c("2", "1")), texts = c("2", "1")),
+    list(column = .Date(c(1, NA)), texts = c("1970-01-02", "NA")))
+  for (k in cases) {
+    obs <- frame_of(time = c(0, 1), item2d = k$column, meta = k$column)
+    got <- reallocateTime(obs, 1, 1)
+    expect_identical(got$val, k$texts, info = class(k$column)[1])
+    expect_identical(got$meta, k$texts, info = class(k$column)[1])
+  }
+})
+
+test_that("an as.character defined by the user takes part; text columns are used as they are", {
+  local_global(as.character = function(x, ...) paste0("<", base::as.character(x, ...), ">"))
+  got <- reallocateTime(frame_of(time = c(0, 1), item2d = c(TRUE, FALSE), meta = c("x", "y")),
+                        1, 1)
+  expect_identical(got$val, c("<TRUE>", "<FALSE>"))
+  expect_identical(got$meta, c("x", "y"))
+})
+
+test_that("a column shorter than time is an error naming it and both lengths", {
+  cases <- list(
+    list(obs = frame_of(time = c(1, 2, 3), item2d = "a"), column = "item2d", n = 1, rows = 3),
+    list(obs = frame_of(time = 1:300, item2d = 1:299), column = "item2d", n = 299, rows = 300),
+    list(obs = frame_of(time = 1:300, item2d = 1:300, meta = letters),
+         column = "meta", n = 26, rows = 300),
+    list(obs = frame_of(time = c(1, 2), item2d = character()), column = "item2d", n = 0,
+         rows = 2))
+  for (k in cases) {
+    msg <- conditionMessage(failure(reallocateTime(k$obs, 1, 1)))
+    info <- paste(k$column, k$n, k$rows)
+    expect_match(msg, k$column, fixed = TRUE, info = info)
+    expect_match(msg, paste0("\\b", k$n, "\\b"), info = info)
+    expect_match(msg, paste0("\\b", k$rows, "\\b"), info = info)
+  }
+  longer <- frame_of(time = c(0, 1), item2d = c("a", "b", "c"), meta = c("x", "y", "z"))
+  expect_identical(reallocateTime(longer, 1, 1)$meta, c("x", "y"))
+})
