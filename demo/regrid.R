@@ -18,5 +18,6 @@ reading <- as.numeric(replace(grid$val, grid$val == "NA", NA))
 data.frame(time = grid$time, reading = reading)
 
 # A step of 0.1 is not exact in single precision: the starts drift upwards, and
-# endTime 0.5 gets 5 slots, not 6, since the sixth start would be 0.50000000745.
+# endTime 0.5 gets 5 slots, not 6: the next exact sum, 0.50000000745, passes 0.5
+# (although it rounds to 0.5).
 print(reallocateTime(obs, endTime = 0.5, step = 0.1)$time, digits = 17)

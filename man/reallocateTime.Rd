@@ -155,7 +155,8 @@ readings <- data.frame(time = c(0, 0.3, 2.5), item2d = c(1.5, 2.5, 4))
 type.convert(reallocateTime(readings, endTime = 3, step = 1)$val, as.is = TRUE)
 
 # Equal times: the first row wins.
-reallocateTime(data.frame(time = c(1, 1), item2d = c("first", "second")), 1, 1)
+reallocateTime(data.frame(time = c(0.5, 0.5), item2d = c("first", "second")),
+               endTime = 0, step = 1)
 
 # A grid that never ends is an error.
 tryCatch(reallocateTime(obs, endTime = 3, step = 0), error = conditionMessage)

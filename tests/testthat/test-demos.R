@@ -1,0 +1,24 @@
+runDemo <- function(name) {
+  file <- system.file("demo", paste0(name, ".R"), package = "plovra")
+  expect_true(nzchar(file), label = paste("demo", name, "is installed"))
+  env <- new.env(parent = globalenv())
+  capture.output(sys.source(file, envir = env))
+  env
+}
+
+test_that("the demos run and show what they say", {
+  regrid <- runDemo("regrid")
+  expect_identical(regrid$reading, c(11.2, NA, 12.8, 13.1))
+
+  many <- runDemo("manyseries")
+  expect_identical(many$inParallel, many$regridded)
+  expect_identical(nrow(many$regridded), 3L * 5L)
+  expect_type(many$wide$val.north, "double")
+
+  datetime <- runDemo("datetime")
+  expect_identical(nrow(datetime$grid), 11L)
+  expect_error(
+    reallocateTime(datetime$log, endTime = datetime$epoch + 600, step = 60),
+    "stops advancing"
+  )
+})
