@@ -67,6 +67,7 @@ bool baseBuildsFrames() {
     Rcpp::Shield<SEXP> same(Rcpp::unwindProtect([] {
         SEXP method = Rf_install("as.data.frame.list");
         SEXP table = Rf_findVarInFrame(R_BaseNamespace, Rf_install(".__S3MethodsTable__."));
+        if (TYPEOF(table) == PROMSXP) table = Rf_eval(table, R_BaseEnv);  // lazy-loaded
         if (TYPEOF(table) != ENVSXP) return Rf_ScalarLogical(TRUE);
         SEXP registered = Rf_findVarInFrame(table, method);
         if (TYPEOF(registered) == PROMSXP) registered = Rf_eval(registered, R_BaseEnv);
