@@ -1,0 +1,147 @@
+# The result frame, its texts, how it is built, and that the input stays as it was.
+
+test_that("the result has time, val and meta when given, in that order", {
+  cases <- list(
+    list(obs = obs_frame(1, "a"), names = c("time", "val")),
+    list(obs = obs_frame(1, "a", meta = "m"), names = c("time", "val", "meta")),
+    list(obs = data.frame(item2d = "a", meta = "m", time = 1), names = c("time", "val", "meta")),
+    list(obs = data.frame(meta = "m", other = 2, item2d = "a", time = 1),
+         names = c("time", "val", "meta")),
+    list(obs = obs_frame(1, "a", extra = "e"), names = c("time", "val")))
+  for (k in cases) {
+    for (end in c(2, -1)) {
+      got <- reallocateTime(k$obs, end, 1)
+      info <- paste(toString(names(k$obs)), "end", end)
+      expect_named(got, k$names, info = info)
+      expect_type(got$time, "double")
+      for (text in k$names[-1]) expect_type(got[[text]], "character")
+      expect_identical(nrow(got), if (end < 0) 0L else 3L, info = info)
+    }
+  }
+})
+
+test_that("time is a plain double column whatever the input's time class", {
+  cases <- list(
+    .Date(c(0, 1)), .POSIXct(c(0, 1), tz = "UTC"), factor(c("1", "2")),
+    structure(c(0, 1), units = "s", class = "difftime"), c(a = 0, b = 1))
+  for (time in cases) {
+    got <- reallocateTime(frame_of(time = time, item2d = c("a", "b")), 2, 1)
+    expect_identical(got$time, c(0, 1, 2), info = class(time)[1])
+  }
+})
+
+test_that("empty slots and missing values hold the text \"NA\", never a missing value", {
+  got <- reallocateTime(obs_frame(c(0, 2), c(NA, "b"), meta = c("m", NA)), 2, 1)
+  expect_identical(got$val, c("NA", "NA", "b"))
+  expect_identical(got$meta, c("m", "NA", "NA"))
+  expect_false(anyNA(got))
+})
+
+test_that("the result is exactly the frame as.data.frame makes of its columns", {
+  cases <- list(
+    list(obs = obs_frame(c(0, 1.5), c("a", "b")), end = 2, step = 0.5),
+    list(obs = obs_frame(0.3, 1L, meta = TRUE), end = 1, step = 0.1),
+    list(obs = obs_frame(1, "a"), end = -1, step = 1),
+    list(obs = obs_frame(1, "a", meta = "m"), end = NaN, step = 1),
+    list(obs = obs_frame(), end = 0, step = 1))
+  for (k in cases) {
+    got <- reallocateTime(k$obs, k$end, k$step)
+    expect_identical(got, as.data.frame(unclass(got)[names(got)]))
+    expect_identical(.row_names_info(got), -nrow(got))
+    expect_identical(rownames(got), as.character(seq_len(nrow(got))))
+  }
+})
+
+test_that("texts keep their bytes and their encoding mark", {
+  latin1 <- "caf\xe9"
+  Encoding(latin1) <- "latin1"
+  bytes <- "caf\xe9"
+  Encoding(bytes) <- "bytes"
+  cases <- list(
+    list(text = latin1, mark = "latin1"),
+    list(text = "caf\u00e9", mark = "UTF-8"),
+    list(text = bytes, mark = "bytes"),
+    list(text = "cafe", mark = "unknown"),
+    list(text = factor(latin1), mark = "latin1"))
+  for (k in cases) {
+    text <- as.character(k$text)
+    got <- reallocateTime(frame_of(time = 1, item2d = k$text, meta = k$text), 1, 1)
+    for (column in c("val", "meta")) {
+      info <- paste(k$mark, column)
+      expect_identical(Encoding(got[[column]]), c("unknown", k$mark), info = info)
+      expect_identical(charToRaw(got[[column]][2]), charToRaw(text), info = info)
+    }
+  }
+})
+
+# Evaluates `call` while `name` is defined in the global environment as a wrapper around
+# base R's function of that name; returns how often the wrapper ran.
+calls_to_global <- function(name, call) {
+  runs <- 0
+  wrapper <- function(x, ...) {
+    runs <<- runs + 1
+    get(name, envir = baseenv())(x, ...)
+  }
+  defs <- list(wrapper)
+  names(defs) <- name
+  do.call(local_global, defs)
+  force(call)
+  runs
+}
+
+test_that("an as.data.frame defined by the user builds the result, with the same outcome", {
+  obs <- obs_frame(c(0.2, 1), c("a", "b"), meta = c("x", "y"))
+  expected <- reallocateTime(obs, 1, 0.5)
+  for (name in c("as.data.frame", "as.data.frame.list")) {
+    got <- NULL
+    expect_identical(calls_to_global(name, got <- reallocateTime(obs, 1, 0.5)), 1, info = name)
+    expect_identical(got, expected, info = name)
+  }
+})
+
+test_that("a method registered for as.data.frame on lists builds the result", {
+  table <- get(".__S3MethodsTable__.", envir = baseenv())
+  had <- exists("as.data.frame.list", envir = table, inherits = FALSE)
+  before <- if (had) get("as.data.frame.list", envir = table)
+  on.exit(if (had) {
+    assign("as.data.frame.list", before, envir = table)
+  } else {
+    rm("as.data.frame.list", envir = table)
+  })
+  obs <- obs_frame(1, "a")
+  expected <- reallocateTime(obs, 1, 1)
+  built <- 0
+  registerS3method("as.data.frame", "list", function(x, ...) {
+    built <<- built + 1
+    base::as.data.frame.list(x, ...)
+  }, envir = baseenv())
+  expect_identical(reallocateTime(obs, 1, 1), expected)
+  expect_identical(built, 1)
+})
+
+test_that("a failing as.data.frame for the result is a conversion error", {
+  local_global(as.data.frame = function(x, ...) stop("not today"))
+  expect_error(reallocateTime(obs_frame(1, "a"), 1, 1),
+               "^Could not convert using R function: as\\.data\\.frame\\.$")
+})
+
+test_that("the caller's objects are unchanged, also after a failure", {
+  local_global(as.list.obsvec = function(x, ...) list(time = c(2, 0), item2d = c("a", "b")))
+  time <- c(1.5, NA, -0, 0.2, 7, 0.2)
+  cases <- list(
+    obs_frame(time, c("a", "b", "c", "d", "e", "f"), meta = factor(1:6)),
+    frame_of(time = c(3L, 1L, 2L), item2d = c(TRUE, NA, FALSE)),
+    data.frame(item2d = factor(c("x", "y")), time = .Date(c(1, 0)), stringsAsFactors = TRUE),
+    list(time = c(2, 0, 1), item2d = c(1.5, 2.5, 3.5), meta = c("p", "q", "r")),
+    structure(c(1, 0), class = "obsvec"),
+    c(time = 1, item2d = 2))
+  for (obs in cases) {
+    copy <- unserialize(serialize(obs, NULL))
+    reallocateTime(obs, 2, 0.5)
+    expect_identical(obs, copy)
+    failure(reallocateTime(obs, 1, 0))
+    expect_identical(obs, copy)
+  }
+  expect_identical(time, c(1.5, NA, -0, 0.2, 7, 0.2))
+  expect_identical(1 / time[3], -Inf)
+})
