@@ -2,6 +2,7 @@
 
 #include <R_ext/Rdynload.h>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -54,15 +55,26 @@ bool isCode(SEXP x) {
 }
 
 // Base R's as.data.frame hands a list to do.call, which evaluates the symbols and
-// calls among its elements; such a list never reaches it.
+// calls among its elements, and a list element goes through as.data.frame in turn;
+// so a list with code at any depth never reaches it. The walk keeps its own stack
+// rather than recursing, whatever the nesting.
 bool holdsCode(SEXP x) {
-    if (TYPEOF(x) == VECSXP) {
-        for (R_xlen_t i = 0; i < XLENGTH(x); ++i) {
-            if (isCode(VECTOR_ELT(x, i))) return true;
-        }
-    } else if (TYPEOF(x) == LISTSXP) {
-        for (SEXP cell = x; cell != R_NilValue; cell = CDR(cell)) {
-            if (isCode(CAR(cell))) return true;
+    std::vector<SEXP> lists{x};
+    while (!lists.empty()) {
+        SEXP list = lists.back();
+        lists.pop_back();
+        auto visit = [&](SEXP element) {
+            if (TYPEOF(element) == VECSXP || TYPEOF(element) == LISTSXP) lists.push_back(element);
+            return isCode(element);
+        };
+        if (TYPEOF(list) == VECSXP) {
+            for (R_xlen_t i = 0; i < XLENGTH(list); ++i) {
+                if (visit(VECTOR_ELT(list, i))) return true;
+            }
+        } else if (TYPEOF(list) == LISTSXP) {
+            for (SEXP cell = list; cell != R_NilValue; cell = CDR(cell)) {
+                if (visit(CAR(cell))) return true;
+            }
         }
     }
     return false;
