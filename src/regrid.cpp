@@ -8,7 +8,7 @@
 #include <vector>
 
 SEXP convertUsing(SEXP x, const char* fun) {
-    Rcpp::Shield<SEXP> call(Rf_lang2(Rf_install(fun), x));
+    Rcpp::Shield<SEXP> call(Rcpp::unwindProtect([&] { return Rf_lang2(Rf_install(fun), x); }));
     try {
         // Rcpp_eval runs the call inside tryCatch, so a host error arrives here as an
         // eval_error and an interrupt as Rcpp's interrupt exception.
@@ -45,6 +45,25 @@ const R_xlen_t interruptEvery = R_xlen_t(1) << 22;
 
 SEXP allocProtected(SEXPTYPE type, R_xlen_t length) {
     return Rcpp::unwindProtect([&] { return Rf_allocVector(type, length); });
+}
+
+// Rcpp's vector handles read a column through its data pointer, and the first such read
+// of an ALTREP column (a compact sequence, say) expands it into ordinary memory: an
+// allocation that can fail. That first read is made here, under unwind protection.
+SEXP expanded(SEXP column) {
+    if (!ALTREP(column)) return column;
+    Rcpp::unwindProtect([&] {
+        switch (TYPEOF(column)) {
+        case LGLSXP: (void)LOGICAL(column); break;
+        case INTSXP: (void)INTEGER(column); break;
+        case REALSXP: (void)REAL(column); break;
+        case CPLXSXP: (void)COMPLEX(column); break;
+        case RAWSXP: (void)RAW(column); break;
+        default: break;
+        }
+        return R_NilValue;
+    });
+    return column;
 }
 
 // True when `name`, looked up from the global environment as a call there would look
@@ -107,12 +126,14 @@ struct Observations {
 Rcpp::NumericVector readTime(SEXP column) {
     switch (TYPEOF(column)) {
     case REALSXP:
-        return Rcpp::NumericVector(column);
+        return Rcpp::NumericVector(expanded(column));
     case LGLSXP:
     case INTSXP:
     case CPLXSXP:
-    case RAWSXP:
-        return Rcpp::NumericVector(coerceProtected(column, REALSXP));
+    case RAWSXP: {
+        Rcpp::Shield<SEXP> coerced(coerceProtected(column, REALSXP));
+        return Rcpp::NumericVector(expanded(coerced));
+    }
     default:
         throw Rcpp::not_compatible("Not compatible with requested type: [type=%s; target=%s].",
                                    Rf_type2char(TYPEOF(column)), Rf_type2char(REALSXP));
@@ -120,7 +141,8 @@ Rcpp::NumericVector readTime(SEXP column) {
 }
 
 SEXP asCharacter(SEXP column) {
-    Rcpp::Shield<SEXP> call(Rf_lang2(Rf_install("as.character"), column));
+    Rcpp::Shield<SEXP> call(
+        Rcpp::unwindProtect([&] { return Rf_lang2(Rf_install("as.character"), column); }));
     Rcpp::Shield<SEXP> texts(Rcpp::Rcpp_eval(call, R_GlobalEnv));
     if (TYPEOF(texts) != STRSXP) {
         throw Rcpp::not_compatible("Not compatible with STRSXP: [type=%s].",
@@ -146,7 +168,11 @@ TextColumn readText(SEXP column) {
         break;
     case CHARSXP:
     case SYMSXP:
-        text.values = Rcpp::r_cast<STRSXP>(column);
+        // What Rcpp's conversion to a character vector makes of them, with the
+        // allocation under unwind protection.
+        text.values = Rcpp::unwindProtect([&] {
+            return Rf_ScalarString(TYPEOF(column) == SYMSXP ? PRINTNAME(column) : column);
+        });
         break;
     default:
         throw Rcpp::not_compatible("Not compatible with STRSXP: [type=%s].",
@@ -329,7 +355,7 @@ void pickWinners(const Rcpp::NumericVector& time, const Grid& grid, Winners& win
 
 template <int RTYPE>
 SEXP gatherRows(SEXP column, const std::vector<R_xlen_t>& rows) {
-    Rcpp::Vector<RTYPE> from(column);
+    Rcpp::Vector<RTYPE> from(expanded(column));
     Rcpp::Vector<RTYPE> picked(allocProtected(RTYPE, rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) picked[i] = from[rows[i]];
     return picked;
@@ -352,7 +378,8 @@ SEXP winnerTexts(const TextColumn& column, const Winners& winners, R_xlen_t slot
         if (winners[slot].row != 0) rows.push_back(winners[slot].row - 1);
     }
     Rcpp::Shield<SEXP> picked(gatherRows(column.values, rows));
-    Rcpp::Shield<SEXP> call(Rf_lang2(Rf_install("as.character"), picked));
+    Rcpp::Shield<SEXP> call(
+        Rcpp::unwindProtect([&] { return Rf_lang2(Rf_install("as.character"), picked); }));
     return Rcpp::Rcpp_fast_eval(call, R_GlobalEnv);
 }
 
@@ -362,44 +389,58 @@ SEXP winnerTexts(const TextColumn& column, const Winners& winners, R_xlen_t slot
 SEXP slotTexts(const TextColumn& column, const Winners& winners, R_xlen_t slots) {
     Rcpp::RObject texts(column.perWinner ? winnerTexts(column, winners, slots)
                                          : SEXP(column.values));
-    Rcpp::Shield<SEXP> na(Rf_mkChar("NA"));
+    Rcpp::Shield<SEXP> na(Rcpp::unwindProtect([] { return Rf_mkChar("NA"); }));
     Rcpp::Shield<SEXP> out(allocProtected(STRSXP, slots));
-    R_xlen_t winner = 0;
-    for (R_xlen_t slot = 0; slot < slots; ++slot) {
-        R_xlen_t row = winners[slot].row;
-        SEXP text = NA_STRING;
-        if (row != 0) text = STRING_ELT(texts, column.perWinner ? winner++ : row - 1);
-        SET_STRING_ELT(out, slot, text == NA_STRING ? SEXP(na) : text);
-    }
+    // An ALTREP text column (the deferred texts of a number column) makes each string
+    // as it is read, an allocation that can fail: the loop runs under unwind protection.
+    Rcpp::unwindProtect([&] {
+        R_xlen_t winner = 0;
+        for (R_xlen_t slot = 0; slot < slots; ++slot) {
+            R_xlen_t row = winners[slot].row;
+            SEXP text = NA_STRING;
+            if (row != 0) text = STRING_ELT(texts, column.perWinner ? winner++ : row - 1);
+            SET_STRING_ELT(out, slot, text == NA_STRING ? SEXP(na) : text);
+        }
+        return R_NilValue;
+    });
     return out;
 }
 
 // The result frame: time, val and, when the input had meta, meta. Built here when base
 // R's as.data.frame would produce exactly this object; handed to as.data.frame otherwise.
+// The list and its attributes are made under unwind protection: each allocation can fail.
 Rcpp::DataFrame resultFrame(SEXP time, SEXP val, SEXP meta) {
-    bool hasMeta = meta != R_NilValue;
-    R_xlen_t slots = Rf_xlength(time);
-    Rcpp::List columns(hasMeta ? 3 : 2);
-    Rcpp::CharacterVector names(hasMeta ? 3 : 2);
-    columns[0] = time;
-    names[0] = "time";
-    columns[1] = val;
-    names[1] = "val";
-    if (hasMeta) {
-        columns[2] = meta;
-        names[2] = "meta";
-    }
-    columns.attr("names") = names;
-    if (!baseBuildsFrames()) {
+    bool asFrame = baseBuildsFrames();
+    Rcpp::List columns(Rcpp::unwindProtect([&] {
+        const char* labels[] = {"time", "val", "meta"};
+        SEXP values[] = {time, val, meta};
+        int count = meta == R_NilValue ? 2 : 3;
+        SEXP list = PROTECT(Rf_allocVector(VECSXP, count));
+        SEXP names = PROTECT(Rf_allocVector(STRSXP, count));
+        for (int i = 0; i < count; ++i) {
+            SET_VECTOR_ELT(list, i, values[i]);
+            SET_STRING_ELT(names, i, Rf_mkChar(labels[i]));
+        }
+        Rf_setAttrib(list, R_NamesSymbol, names);
+        if (asFrame) {
+            // Compact row names 1..slots, the form base R's data frames hold.
+            R_xlen_t slots = Rf_xlength(time);
+            SEXP rowNames = PROTECT(Rf_allocVector(INTSXP, slots == 0 ? 0 : 2));
+            if (slots > 0) {
+                INTEGER(rowNames)[0] = NA_INTEGER;
+                INTEGER(rowNames)[1] = -int(slots);
+            }
+            Rf_setAttrib(list, R_RowNamesSymbol, rowNames);
+            Rf_setAttrib(list, R_ClassSymbol, PROTECT(Rf_mkString("data.frame")));
+            UNPROTECT(2);
+        }
+        UNPROTECT(2);
+        return list;
+    }));
+    if (!asFrame) {
         Rcpp::RObject frame(convertUsing(columns, "as.data.frame"));
         return frameHandle(frame);
     }
-    if (slots == 0) {
-        columns.attr("row.names") = Rcpp::IntegerVector(0);
-    } else {
-        columns.attr("row.names") = Rcpp::IntegerVector::create(NA_INTEGER, -int(slots));
-    }
-    columns.attr("class") = "data.frame";
     return Rcpp::DataFrame(columns);
 }
 

@@ -214,8 +214,15 @@ singleValue <- function(x) {
   toSingle(x)
 }
 
-toSingle <- function(x) readBin(writeBin(as.double(x), raw(), size = 4L), "double",
-                                n = length(x), size = 4L)
+# Rounds to single precision through writeBin(), which stores a C float; magnitudes past
+# the single range go to an infinity without relying on the C cast for them.
+toSingle <- function(x) {
+  x <- as.double(x)
+  out <- readBin(writeBin(x, raw(), size = 4L), "double", n = length(x), size = 4L)
+  beyond <- !is.na(x) & abs(x) >= 0x1.ffffffp+127
+  out[beyond] <- sign(x[beyond]) * Inf
+  out
+}
 
 # A handful of grids go to the largest sizes that still end, or never end.
 largeGrids <- list(list(2^24, 1), list(2^24 + 1, 1), list(2^24 + 2, 1), list(1e30, 1e-30),
