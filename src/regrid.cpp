@@ -1,5 +1,6 @@
 #include "plovra.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,7 @@ const double gridSentinel = 1e37f;
 
 // Long loops look for a user interrupt this often, never on every iteration.
 const R_xlen_t interruptEvery = R_xlen_t(1) << 22;
+const R_xlen_t textsBetweenChecks = R_xlen_t(1) << 16;
 
 SEXP allocProtected(SEXPTYPE type, R_xlen_t length) {
     return Rcpp::unwindProtect([&] { return Rf_allocVector(type, length); });
@@ -392,14 +394,20 @@ SEXP slotTexts(const TextColumn& column, const Winners& winners, R_xlen_t slots)
     Rcpp::Shield<SEXP> na(Rcpp::unwindProtect([] { return Rf_mkChar("NA"); }));
     Rcpp::Shield<SEXP> out(allocProtected(STRSXP, slots));
     // An ALTREP text column (the deferred texts of a number column) makes each string
-    // as it is read, an allocation that can fail: the loop runs under unwind protection.
+    // as it is read: an allocation that can fail, and slow (R takes microseconds per
+    // number), so this loop looks for an interrupt more often than the others. It runs
+    // under unwind protection: an error or interrupt unwinds the routine on its way out.
     Rcpp::unwindProtect([&] {
         R_xlen_t winner = 0;
-        for (R_xlen_t slot = 0; slot < slots; ++slot) {
-            R_xlen_t row = winners[slot].row;
-            SEXP text = NA_STRING;
-            if (row != 0) text = STRING_ELT(texts, column.perWinner ? winner++ : row - 1);
-            SET_STRING_ELT(out, slot, text == NA_STRING ? SEXP(na) : text);
+        for (R_xlen_t begin = 0; begin < slots; begin += textsBetweenChecks) {
+            if (begin > 0) R_CheckUserInterrupt();
+            R_xlen_t end = std::min(slots, begin + textsBetweenChecks);
+            for (R_xlen_t slot = begin; slot < end; ++slot) {
+                R_xlen_t row = winners[slot].row;
+                SEXP text = NA_STRING;
+                if (row != 0) text = STRING_ELT(texts, column.perWinner ? winner++ : row - 1);
+                SET_STRING_ELT(out, slot, text == NA_STRING ? SEXP(na) : text);
+            }
         }
         return R_NilValue;
     });
