@@ -9,7 +9,12 @@ TARBALL := $(PKG)_$(VERSION).tar.gz
 export R_LIBS := $(LIB)
 export R_LIBS_USER := $(LIB)
 
-.PHONY: all deps install demo figure test check clean
+# Fuzz seed and call counts: `make fuzz SEED=7 N=200000` for a long run.
+SEED ?= 1
+N ?= 20000
+SANITIZE_N ?= 5000
+
+.PHONY: all deps install demo figure test check clean sanitize valgrind fuzz stress
 
 all: test
 
@@ -40,6 +45,19 @@ test: deps
 	fi; \
 	$(RSCRIPT) tools/totals.R $(CHECKDIR)/$(PKG).Rcheck; \
 	exit $$status
+
+# The robustness checks each build the package privately (tools/with-build.sh).
+sanitize: deps
+	R_MAKEVARS_USER=$(CURDIR)/tools/sanitize.Makevars tools/with-build.sh tools/sanitize.sh $(SEED) $(SANITIZE_N)
+
+valgrind: deps
+	tools/with-build.sh tools/valgrind.sh
+
+fuzz: deps
+	tools/with-build.sh $(RSCRIPT) tools/fuzz.R $(SEED) $(N)
+
+stress: deps
+	tools/with-build.sh tools/stress.sh
 
 clean:
 	rm -rf $(LIB) $(CHECKDIR) $(PKG)_*.tar.gz src/*.o src/*.so
