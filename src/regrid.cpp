@@ -102,6 +102,18 @@ SEXP columnNamed(const Rcpp::DataFrame& frame, const char* name) {
     return frame[name];
 }
 
+// Names that are ALTREP (the deferred texts of a number sequence) make each string as it
+// is read, an allocation that can fail; they are read once under unwind protection, so
+// that the lookups after it, Rcpp's among them, only find strings already made.
+void readNames(const Rcpp::DataFrame& frame) {
+    SEXP names = Rf_getAttrib(frame, R_NamesSymbol);
+    if (TYPEOF(names) != STRSXP || !ALTREP(names)) return;
+    Rcpp::unwindProtect([&] {
+        for (R_xlen_t i = 0; i < XLENGTH(names); ++i) (void)STRING_ELT(names, i);
+        return R_NilValue;
+    });
+}
+
 bool hasColumn(const Rcpp::DataFrame& frame, const char* name) {
     SEXP names = Rf_getAttrib(frame, R_NamesSymbol);
     for (R_xlen_t i = 0; i < Rf_xlength(names); ++i) {
@@ -195,6 +207,7 @@ void requireRows(const TextColumn& column, const char* name, R_xlen_t rows) {
 // for a frame with several faults.
 Observations readObservations(const Rcpp::DataFrame& frame) {
     Observations obs;
+    readNames(frame);
     obs.time = readTime(columnNamed(frame, "time"));
     obs.item2d = readText(columnNamed(frame, "item2d"));
     R_xlen_t rows = obs.time.size();

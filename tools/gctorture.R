@@ -70,6 +70,8 @@ as.list.noList <- function(x, ...) stop("no list for this object")
 noList <- structure(seq_len(n), class = "noList")
 notAList <- structure(c(time = 1, item2d = 2), class = "data.frame")
 unequal <- list(time = times, item2d = words[1:3])
+numberNames <- plain
+names(numberNames) <- as.character(1:2)  # deferred texts, made as they are read
 
 started <- Sys.time()
 
@@ -89,6 +91,7 @@ check(quote(reallocateTime(plain, c(1, 2), 0.1)))
 check(quote(reallocateTime(plain, "33", 0.1)))
 check(quote(reallocateTime(plain, 33, NULL)))
 check(quote(reallocateTime(plain[c("time", "time")], 33, 0.1)))
+check(quote(reallocateTime(numberNames, 33, 0.1)))
 check(quote(reallocateTime(data.frame(time = words, item2d = words), 33, 0.1)))
 check(quote(reallocateTime(listMeta, 33, 0.1)))
 check(quote(reallocateTime(failingText, 33, 0.1)))
