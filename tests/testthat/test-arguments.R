@@ -14,11 +14,11 @@ test_that("endTime and step become single-precision numbers", {
     list(end = -1e39, step = 1, starts = numeric()),
     list(end = 2, step = NA, starts = 0),
     list(end = 3, step = 1e39, starts = 0),
-    # 0.1 and 0.05 are rounded: twice 0.05 in single is exactly single 0.1.
-    list(end = 0.1, step = 0.05,
-         starts = c(0, 0.0500000007450580596923828125, 0.100000001490116119384765625)),
-    list(end = 0.2, step = 0.1,
-         starts = c(0, 0.100000001490116119384765625, 0.20000000298023223876953125)))
+    # 0.1 and 0.05 are rounded: twice 0.05 in single is exactly single 0.1. The starts
+    # are written in hex (0x1.99999ap-5 is 0.0500000007450580596923828125), which R
+    # reads exactly even where long double is not wider than double, as under valgrind.
+    list(end = 0.1, step = 0.05, starts = c(0, 0x1.99999ap-5, 0x1.99999ap-4)),
+    list(end = 0.2, step = 0.1, starts = c(0, 0x1.99999ap-4, 0x1.99999ap-3)))
   for (k in cases) {
     got <- reallocateTime(one, k$end, k$step)
     expect_identical(got$time, as.double(k$starts),
