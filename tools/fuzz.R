@@ -409,7 +409,8 @@ runBatch <- function(seed, from, to, progress = NULL) {
   defineMethods()
   counts <- c(calls = 0L, frames = 0L, errors = 0L, problems = 0L)
   for (i in seq.int(from, to)) {
-    if (!is.null(progress)) writeLines(as.character(i), progress)
+    # The call about to be made and the counts so far, for the parent should this die.
+    if (!is.null(progress)) writeLines(paste(i, paste(counts, collapse = " ")), progress)
     outcome <- fuzzCall(seed, i)
     counts["calls"] <- counts["calls"] + 1L
     if (outcome == "frame") {
@@ -426,8 +427,8 @@ runBatch <- function(seed, from, to, progress = NULL) {
 }
 
 # Runs calls 1..calls in child processes of perChild calls each. A child that dies
-# leaves the index of its last call in its progress file; that call is counted as a
-# crash and the next child carries on after it.
+# leaves the index of its last call and its counts before it in its progress file; that
+# call is counted as a crash and the next child carries on after it.
 runAll <- function(seed, calls, perChild) {
   script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1L]))
   rscript <- file.path(R.home("bin"), "Rscript")
@@ -446,9 +447,10 @@ runAll <- function(seed, calls, perChild) {
       totals[1:4] <- totals[1:4] + counts
       next_ <- last + 1L
     } else {
-      reached <- if (file.exists(progress)) as.integer(readLines(progress)[1L]) else next_
-      if (is.na(reached)) reached <- next_
-      totals["calls"] <- totals["calls"] + (reached - next_ + 1L)
+      left <- if (file.exists(progress)) as.integer(strsplit(readLines(progress)[1L], " ")[[1L]])
+      reached <- if (length(left) == 5L && !anyNA(left)) left[1L] else next_
+      if (length(left) == 5L && !anyNA(left)) totals[1:4] <- totals[1:4] + left[2:5]
+      totals["calls"] <- totals["calls"] + 1L
       totals["crashes"] <- totals["crashes"] + 1L
       message(sprintf("call %d crashed the child (status %s; replay: Rscript tools/fuzz.R --show %d %d)",
                       reached, attr(out, "status") %||% "?", seed, reached))
