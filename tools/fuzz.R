@@ -108,12 +108,12 @@ code <- function() {
             quote(print("FUZZ-TRACE")),
             as.name("fuzzSecret"),
             expression(cat("FUZZ-TRACE\n")),
-            quote(stop("evaluated")),
+            quote(fuzzMark()),
             as.call(list(function() cat("FUZZ-TRACE\n")))))
 }
 
 strangeObject <- function() {
-  pick(list(NULL, code(), new.env(), function(x) x, sum, globalenv(),
+  pick(list(NULL, code(), new.env(), function(x) x, sum, emptyenv(),
             methods::new("externalptr"), ~ time + item2d, pairlist(time = 1, item2d = "a"),
             list(), list(1, "a"), "text", 1:3, NA))
 }
@@ -268,9 +268,18 @@ defineMethods <- function(env = globalenv()) {
              structure(c(time = 1, item2d = 2), class = "data.frame"),
              stop("fuzzobj has no frame"))
     },
-    fuzzSecret = "secret")
+    fuzzMark = function() traces$evaluated <- traces$evaluated + 1L)
   list2env(methods, env)
+  # Reading this variable is a trace too; where code is evaluated, assignments may land
+  # in a function's frame, but calling fuzzMark() or reading fuzzSecret counts anywhere.
+  makeActiveBinding("fuzzSecret", function() {
+    traces$evaluated <- traces$evaluated + 1L
+    "secret"
+  }, env)
 }
+
+traces <- new.env()
+traces$evaluated <- 0L
 
 # Set for a few calls: as.data.frame masked in the global environment, so that the
 # result frame is made by evaluating it.
@@ -374,6 +383,7 @@ fuzzCall <- function(seed, i, show = FALSE) {
   if (show) utils::str(args[c("obs", "endTime", "step")], max.level = 3L, vec.len = 4L)
   before <- lapply(args[c("obs", "endTime", "step")], deepCopy)
   globals <- sort(ls(globalenv(), all.names = TRUE))
+  evaluated <- traces$evaluated
   if (args$maskFrames) assign("as.data.frame", maskedAsDataFrame, envir = globalenv())
   messages <- 0L
   printed <- utils::capture.output(
@@ -388,9 +398,10 @@ fuzzCall <- function(seed, i, show = FALSE) {
   if (show) print(res)
   problem <- if (length(printed) || messages > 0L) {
     paste("the call printed:", paste(printed, collapse = " | "))
-  } else if (!identical(sort(ls(globalenv(), all.names = TRUE)), globals) ||
-             !identical(get("fuzzSecret", globalenv()), "secret")) {
+  } else if (!identical(sort(ls(globalenv(), all.names = TRUE)), globals)) {
     "the call assigned in the global environment"
+  } else if (traces$evaluated != evaluated) {
+    "the call evaluated code it was given"
   } else if (!identical(args$obs, before$obs)) {
     "the observation argument changed"
   } else if (!identical(args$endTime, before$endTime) || !identical(args$step, before$step)) {
