@@ -2,8 +2,8 @@
 # must stop within a second of the signal, the interrupt must reach R as an interrupt,
 # and R must go on working: a further call gives its usual result.
 #   Rscript tools/interrupt.R CASE
-# The script sends itself the signal DELAY seconds into the call. With SIGNAL_AT set
-# (seconds since the epoch) it sends none and expects one from outside at that time.
+# The script sends itself the signal some way into the call. With SIGNAL_AT set (in
+# seconds since the epoch) it sends none and expects one from outside at that time.
 
 library(plovra)
 

@@ -10,6 +10,6 @@ for case in "as.character" "as.data.frame" "as.list" "grid 2^24" "grid 1e-3" "1e
   timeout 300 "$rscript" "$here/interrupt.R" "$case" || status=1
 done
 delay=3
-SIGNAL_AT=$(echo "$(date +%s.%N) + $delay" | bc) \
+SIGNAL_AT=$(date -d "now + $delay seconds" +%s.%N) \
   timeout --preserve-status -s INT "$delay" "$rscript" "$here/interrupt.R" "as.character" || status=1
 exit $status
