@@ -228,144 +228,293 @@ Observations readObservations(const Rcpp::DataFrame& frame) {
 
 // Calls visit(slot, start) for every slot and returns the number of slots. Each start
 // is the previous one plus `step`, rounded to single precision, and a further slot is
-// made while the exact, unrounded sum does not exceed `endTime`.
+// made while the exact, unrounded sum does not exceed `endTime`. Kept out of line: inlined
+// into the routine, the compiler keeps the start in memory, and the walk slows threefold.
 template <class Visit>
-R_xlen_t walkGrid(float endTime, float step, Visit visit) {
+[[gnu::noinline]] R_xlen_t walkGrid(float endTime, float step, Visit visit) {
     if (!(endTime >= 0)) return 0;
     if (step <= 0) gridNeverEnds(endTime, step, 0.0f);
     float start = 0.0f;
     R_xlen_t slots = 0;
     for (;;) {
-        visit(slots, start);
-        if (++slots % interruptEvery == 0) Rcpp::checkUserInterrupt();
-        // Two singles add exactly in double whenever `step` can still move the start.
-        double sum = double(start) + double(step);
-        if (!(endTime >= sum)) return slots;
-        float next = start + step;
-        if (next == start) {
-            // `step` no longer moves the start. The exact sum then exceeds `endTime`
-            // only when the start has reached it (the double sum may have rounded back).
+        bool stalled = false;
+        for (R_xlen_t pause = slots + interruptEvery; slots < pause && !stalled;) {
+            visit(slots++, start);
+            // Two singles add exactly in double whenever `step` can still move the start.
+            double sum = double(start) + double(step);
+            if (!(endTime >= sum)) return slots;
+            float next = start + step;
+            stalled = next == start;
+            start = next;
+        }
+        if (stalled) {
+            // `step` no longer moves the start. The exact sum then exceeds `endTime` only
+            // when the start has reached it (the double sum may have rounded back).
             if (std::isfinite(start) && endTime == start) return slots;
             gridNeverEnds(endTime, step, start);
         }
-        start = next;
+        Rcpp::checkUserInterrupt();
     }
 }
 
-int binadeOf(double x) {
+// Hints for the compiler and the processor, where they know them: which way a test
+// mostly goes, and memory that a loop will soon read.
+bool likely(bool condition) {
+#if defined(__GNUC__)
+    return __builtin_expect(condition, true);
+#else
+    return condition;
+#endif
+}
+
+void prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+std::uint64_t bitsOf(double x) {
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
-    int exponent = int((bits >> 52) & 0x7ff) - 896;  // as a single's biased exponent
+    return bits;
+}
+
+double valueOf(std::uint64_t bits) {
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// The binade of single precision that holds a double from its bits: the single's
+// biased exponent, with 0 for zero and every magnitude below the smallest normal single.
+int binadeOf(std::uint64_t bits) {
+    int exponent = int(bits >> 52 & 0x7ff) - 896;
     return exponent < 0 ? 0 : exponent;
 }
 
+// The slot of the last time placed, and the bit patterns of the times sure to share it:
+// from the slot's start, `span` patterns up (none when the lookup cannot vouch for a
+// range). Rows in time order mostly fall into the slot of the row before.
+struct Cursor {
+    R_xlen_t slot = 0;
+    std::uint64_t from = 0;
+    std::uint64_t span = 0;
+    bool holds(std::uint64_t bits) const { return bits - from < span; }
+};
+
 // The slot starts, held in the result's time column, and the lookup of a time's slot.
-// Within one binade of single precision every start advances by the same rounded step
-// (or alternates between two, on ties), so a straight line through the binade's first
-// and last start predicts a time's slot to within one; the actual starts then correct
-// the guess. Start i is not i times `step`: the rounding drifts across binades.
+// Start i is not i times `step`: each start is rounded to single precision, and the
+// rounding changes from binade to binade. Within one binade, though, the starts are
+// multiples of the binade's spacing and each adds the same rounded `step`, and the bit
+// patterns of the doubles in a binade are evenly spaced as well. So a time's slot is the
+// whole quotient of its bit distance from the binade's first start by the starts' bit
+// distance, exact in integers. Where rounding `step` is a tie the starts of a binade can
+// lie unevenly; those, and the starts below the smallest normal single, are searched.
 class Grid {
 public:
     Grid(float endTime, float step) {
         slots_ = walkGrid(endTime, step, [](R_xlen_t, float) {});
         starts_ = Rcpp::NumericVector(allocProtected(REALSXP, slots_));
         start_ = REAL(starts_);
-        int open = -1;
+        Binade* open = nullptr;
+        std::uint64_t previous = 0;
         walkGrid(endTime, step, [&](R_xlen_t slot, float start) {
             start_[slot] = start;
-            int binade = binadeOf(start);
-            if (binade != open) {
-                binades_[binade].first = slot;
-                open = binade;
+            std::uint64_t bits = bitsOf(start);
+            Binade& binade = binades_[binadeOf(bits)];
+            if (&binade != open) {
+                binade.first = slot;
+                binade.origin = bits;
+                open = &binade;
+            } else {
+                std::uint64_t apart = bits - previous;
+                if (binade.extent == 0) {
+                    binade.apart = apart;
+                } else if (apart != binade.apart) {
+                    binade.even = false;
+                }
+                ++binade.extent;
             }
-            binades_[binade].last = slot;
+            previous = bits;
         });
         R_xlen_t below = 0;
-        for (Binade& binade : binades_) {
-            if (binade.first < 0) {
-                binade.first = below;  // no start in this binade: the last one below it
-                continue;
+        for (int index = 0; index < 256; ++index) {
+            Binade& binade = binades_[index];
+            if (binade.first < 0) {  // no start in it: every time in it has the slot below
+                binade.first = below;
+                binade.origin = std::uint64_t(index + 896) << 52;
             }
-            binade.base = start_[binade.first];
-            if (binade.last > binade.first) {
-                binade.perSlot = (binade.last - binade.first) /
-                                 (start_[binade.last] - start_[binade.first]);
-            }
-            below = binade.last;
+            if (index == 0) binade.even = false;
+            if (binade.even) binade.prepareDivision();
+            below = binade.first + binade.extent;
         }
     }
 
     R_xlen_t slots() const { return slots_; }
     SEXP starts() const { return starts_; }
 
-    // The slot whose start is the largest one not above x, for 0 <= x < the sentinel.
-    R_xlen_t slotOf(double x) const {
-        const Binade& binade = binades_[binadeOf(x)];
-        R_xlen_t slot = binade.first + R_xlen_t((x - binade.base) * binade.perSlot);
-        if (slot < 0) slot = 0;
-        if (slot >= slots_) slot = slots_ - 1;
-        while (slot + 1 < slots_ && start_[slot + 1] <= x) ++slot;
-        while (start_[slot] > x) --slot;
-        return slot;
+    // Moves the cursor to the slot whose start is the largest one not above the time
+    // with these bits, for times from +0 up to (not including) the sentinel.
+    void place(std::uint64_t bits, Cursor& cursor) const {
+        const Binade& binade = binades_[binadeOf(bits)];
+        if (binade.even) {
+            binade.place(bits, cursor);
+        } else {
+            cursor.slot = searchSlot(binade, valueOf(bits));
+            cursor.span = 0;
+        }
+        // Where the slot reaches past the sentinel, the cursor holds only the times below.
+        std::uint64_t belowSentinel = bitsOf(gridSentinel) - cursor.from;
+        if (cursor.span > belowSentinel) cursor.span = belowSentinel;
     }
 
 private:
+    // The starts in one binade of single precision. As doubles their bits lie `apart`
+    // from each other, a multiple of 2^29, the spacing of singles in double's bits.
     struct Binade {
-        double base = 0;
-        double perSlot = 0;
-        R_xlen_t first = -1;
-        R_xlen_t last = -1;
+        std::uint64_t origin = 0;  // the bits of its first start (less two `apart` once prepared)
+        std::uint64_t apart = 0;
+        std::uint64_t magic = 0;
+        R_xlen_t first = -1;  // the slot of its first start
+        R_xlen_t extent = 0;  // its starts after the first
+        R_xlen_t low = 0;     // the slot below its first start
+        R_xlen_t high = 0;    // the slot of its last start
+        int shift = 0;
+        bool even = true;
+
+        // A binade with one start or none gets a distance wider than itself (a binade
+        // spans 2^52 in bits), so each time in it falls on that start or the slot below.
+        // origin moves two distances down, below every time in the binade. The quotient
+        // by the distance, in units of 2^29, is then a product and a shift: with magic =
+        // ceil(2^shift / divisor) it is exact for every dividend below 2^26 once 2^shift
+        // >= 2^26 divisor, and dividends stay below 5 * 2^23.
+        void prepareDivision() {
+            low = first - 1;
+            high = first + extent;
+            if (extent == 0) apart = std::uint64_t(1) << 53;
+            origin -= 2 * apart;
+            std::uint64_t divisor = apart >> 29;
+            shift = 26;
+            while ((std::uint64_t(1) << (shift - 26)) < divisor) ++shift;
+            magic = ((std::uint64_t(1) << shift) + divisor - 1) / divisor;
+        }
+
+        // A slot from the binade's first start to the one before its last ends one
+        // distance above its start; the others end outside the binade.
+        void place(std::uint64_t bits, Cursor& cursor) const {
+            std::uint64_t quotient = ((bits - origin) >> 29) * magic >> shift;
+            R_xlen_t slot = low - 1 + R_xlen_t(quotient);
+            cursor.from = origin + quotient * apart;
+            cursor.span = slot > low && slot < high ? apart : 0;
+            cursor.slot = std::min(std::max(slot, low), high);
+        }
     };
+
+    R_xlen_t searchSlot(const Binade& binade, double x) const {
+        const double* from = start_ + binade.first;
+        const double* after = std::partition_point(from, from + binade.extent + 1,
+                                                   [x](double start) { return start <= x; });
+        return binade.first + (after - from) - 1;
+    }
+
     R_xlen_t slots_;
     Rcpp::NumericVector starts_;
     double* start_;
     Binade binades_[256];
 };
 
-// Per slot, the best row so far: the largest time, the earliest row among equal times.
-// `row` counts from 1 so that zero-filled memory means an empty slot.
-struct Winner {
-    double time;
-    R_xlen_t row;
-};
+// Slots come in regions of this many, each flagged once a time reaches it.
+const R_xlen_t slotsPerRegion = 512;
 
-// Zero-filled scratch from calloc: on a large grid that few times reach, the slots they
-// miss cost no page writes.
+// Per slot, the best row so far: the largest time, the earliest row among equal times.
+// A time is kept as its bit pattern plus one: for times from +0 up, the patterns order
+// as the numbers do, and zero-filled memory means an empty slot. Rows count from 1.
+// The scratch comes zero-filled from calloc, and that of a region no time reached is
+// never written nor read: on a large grid that few times reach, its pages stay unmapped.
 class Winners {
 public:
     explicit Winners(R_xlen_t slots)
-        : slot_(static_cast<Winner*>(std::calloc(slots > 0 ? slots : 1, sizeof(Winner)))) {
-        if (slot_ == nullptr) throw std::bad_alloc();
+        : key_(zeroed<std::uint64_t>(slots)), row_(zeroed<R_xlen_t>(slots)),
+          reached_(zeroed<unsigned char>(slots / slotsPerRegion + 1)) {}
+    ~Winners() {
+        std::free(key_);
+        std::free(row_);
+        std::free(reached_);
     }
-    ~Winners() { std::free(slot_); }
     Winners(const Winners&) = delete;
     Winners& operator=(const Winners&) = delete;
-    Winner& operator[](R_xlen_t slot) { return slot_[slot]; }
-    const Winner& operator[](R_xlen_t slot) const { return slot_[slot]; }
+
+    void offer(R_xlen_t slot, std::uint64_t timeBits, R_xlen_t row) {
+        if (timeBits + 1 > key_[slot]) {
+            key_[slot] = timeBits + 1;
+            row_[slot] = row + 1;
+            reached_[slot / slotsPerRegion] = 1;
+        }
+    }
+    // Whether a time reached any slot of the region that holds this slot.
+    bool reached(R_xlen_t slot) const { return reached_[slot / slotsPerRegion]; }
+    // The winning row of a slot counted from 1, or 0 for an empty slot.
+    R_xlen_t row(R_xlen_t slot) const { return row_[slot]; }
 
 private:
-    Winner* slot_;
+    template <class T>
+    static T* zeroed(R_xlen_t count) {
+        void* memory = std::calloc(count > 0 ? count : 1, sizeof(T));
+        if (memory == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    std::uint64_t* key_;
+    R_xlen_t* row_;
+    unsigned char* reached_;
 };
 
+// Calls visit(begin, end, reached) for each region of slots, in slot order.
+template <class Visit>
+void forEachRegion(const Winners& winners, R_xlen_t slots, Visit visit) {
+    for (R_xlen_t begin = 0; begin < slots; begin += slotsPerRegion) {
+        R_xlen_t end = slots - begin > slotsPerRegion ? begin + slotsPerRegion : slots;
+        visit(begin, end, winners.reached(begin));
+    }
+}
+
 // One pass over the rows in frame order. Times compare in double against the
-// single-precision bounds; negative, missing and too large times take no slot.
+// single-precision bounds; negative, missing and too large times take no slot. While
+// the rows stay in the cursor's slot, the best of them is kept at hand, and offered to
+// the slot once the rows move on.
 void pickWinners(const Rcpp::NumericVector& time, const Grid& grid, Winners& winners) {
     if (grid.slots() == 0) return;
+    const std::uint64_t sentinelBits = bitsOf(gridSentinel);
+    const std::uint64_t negativeZero = bitsOf(-0.0);
     const double* at = time.begin();
     R_xlen_t rows = time.size();
+    Cursor cursor;
+    std::uint64_t bestBits = 0;
+    R_xlen_t bestRow = -1;  // none yet
     for (R_xlen_t begin = 0; begin < rows; begin += interruptEvery) {
         if (begin > 0) Rcpp::checkUserInterrupt();
         R_xlen_t end = rows - begin > interruptEvery ? begin + interruptEvery : rows;
         for (R_xlen_t row = begin; row < end; ++row) {
-            double x = at[row];
-            if (!(x >= 0 && x < gridSentinel)) continue;
-            Winner& best = winners[grid.slotOf(x)];
-            if (best.row == 0 || x > best.time) {
-                best.time = x;
-                best.row = row + 1;
+            std::uint64_t bits = bitsOf(at[row]);
+            if (likely(cursor.holds(bits))) {
+                if (bits > bestBits) {
+                    bestBits = bits;
+                    bestRow = row;
+                }
+                continue;
             }
+            if (bits == negativeZero) bits = 0;  // -0 goes where +0 goes
+            // As unsigned integers, negative times (sign bit set) and NaN (above
+            // infinity) compare above the sentinel, like the times at or above it.
+            if (bits >= sentinelBits) continue;
+            if (bestRow >= 0) winners.offer(cursor.slot, bestBits, bestRow);
+            grid.place(bits, cursor);
+            bestBits = bits;
+            bestRow = row;
         }
     }
+    if (bestRow >= 0) winners.offer(cursor.slot, bestBits, bestRow);
 }
 
 template <int RTYPE>
@@ -389,42 +538,88 @@ SEXP gatherRows(SEXP column, const std::vector<R_xlen_t>& rows) {
 // A plain atomic column turned into text for the winning rows only, in slot order.
 SEXP winnerTexts(const TextColumn& column, const Winners& winners, R_xlen_t slots) {
     std::vector<R_xlen_t> rows;
-    for (R_xlen_t slot = 0; slot < slots; ++slot) {
-        if (winners[slot].row != 0) rows.push_back(winners[slot].row - 1);
-    }
+    forEachRegion(winners, slots, [&](R_xlen_t begin, R_xlen_t end, bool reached) {
+        for (R_xlen_t slot = begin; reached && slot < end; ++slot) {
+            if (winners.row(slot) != 0) rows.push_back(winners.row(slot) - 1);
+        }
+    });
     Rcpp::Shield<SEXP> picked(gatherRows(column.values, rows));
     Rcpp::Shield<SEXP> call(
         Rcpp::unwindProtect([&] { return Rf_lang2(Rf_install("as.character"), picked); }));
     return Rcpp::Rcpp_fast_eval(call, R_GlobalEnv);
 }
 
-// The result column for one text column. An empty slot and a missing text both hold the
-// one "NA" element; every other slot holds the input's own string element, so bytes and
-// encoding mark come through untouched.
-SEXP slotTexts(const TextColumn& column, const Winners& winners, R_xlen_t slots) {
-    Rcpp::RObject texts(column.perWinner ? winnerTexts(column, winners, slots)
-                                         : SEXP(column.values));
+// The string elements of a text column: read straight from memory where the vector
+// keeps them there (not an ALTREP vector), and asked for ahead of their use.
+class TextReader {
+public:
+    explicit TextReader(SEXP texts)
+        : texts_(texts), element_(static_cast<const SEXP*>(DATAPTR_OR_NULL(texts))) {}
+    SEXP operator[](R_xlen_t i) const { return element_ ? element_[i] : STRING_ELT(texts_, i); }
+    void fetchElement(R_xlen_t i) const {
+        if (element_) prefetch(element_ + i);
+    }
+    void fetchString(R_xlen_t i) const {
+        if (element_) prefetch(element_[i]);
+    }
+
+private:
+    SEXP texts_;
+    const SEXP* element_;
+};
+
+// A text column of one "NA" element per slot.
+SEXP emptyTexts(R_xlen_t slots) {
     Rcpp::Shield<SEXP> na(Rcpp::unwindProtect([] { return Rf_mkChar("NA"); }));
     Rcpp::Shield<SEXP> out(allocProtected(STRSXP, slots));
+    for (R_xlen_t begin = 0; begin < slots; begin += interruptEvery) {
+        if (begin > 0) Rcpp::checkUserInterrupt();
+        R_xlen_t end = std::min(slots, begin + interruptEvery);
+        for (R_xlen_t slot = begin; slot < end; ++slot) SET_STRING_ELT(out, slot, na);
+    }
+    return out;
+}
+
+SEXP duplicateProtected(SEXP x) {
+    return Rcpp::unwindProtect([&] { return Rf_duplicate(x); });
+}
+
+// Writes the winners' texts of one text column into its result column, which holds "NA"
+// in every slot so far: empty slots and missing texts keep it. Every other slot gets the
+// input's own string element, so bytes and encoding mark come through untouched. The
+// winning rows lie scattered over a long column, and each read would wait on memory: so
+// the loop asks for a winner's element some slots ahead, and for its string a few later.
+void fillTexts(const TextColumn& column, const Winners& winners, SEXP out) {
+    R_xlen_t slots = Rf_xlength(out);
+    Rcpp::RObject texts(column.perWinner ? winnerTexts(column, winners, slots)
+                                         : SEXP(column.values));
+    TextReader reader(texts);
+    const R_xlen_t ahead = 16;
     // An ALTREP text column (the deferred texts of a number column) makes each string
     // as it is read: an allocation that can fail, and slow (R takes microseconds per
     // number), so this loop looks for an interrupt more often than the others. It runs
     // under unwind protection: an error or interrupt unwinds the routine on its way out.
     Rcpp::unwindProtect([&] {
-        R_xlen_t winner = 0;
-        for (R_xlen_t begin = 0; begin < slots; begin += textsBetweenChecks) {
-            if (begin > 0) R_CheckUserInterrupt();
-            R_xlen_t end = std::min(slots, begin + textsBetweenChecks);
-            for (R_xlen_t slot = begin; slot < end; ++slot) {
-                R_xlen_t row = winners[slot].row;
-                SEXP text = NA_STRING;
-                if (row != 0) text = STRING_ELT(texts, column.perWinner ? winner++ : row - 1);
-                SET_STRING_ELT(out, slot, text == NA_STRING ? SEXP(na) : text);
+        R_xlen_t winner = 0;  // the next of the texts made for the winning rows only
+        forEachRegion(winners, slots, [&](R_xlen_t begin, R_xlen_t end, bool reached) {
+            if (begin > 0 && begin % textsBetweenChecks == 0) R_CheckUserInterrupt();
+            for (R_xlen_t slot = begin; reached && slot < end; ++slot) {
+                if (!column.perWinner) {
+                    if (slot + 2 * ahead < end && winners.row(slot + 2 * ahead) != 0) {
+                        reader.fetchElement(winners.row(slot + 2 * ahead) - 1);
+                    }
+                    if (slot + ahead < end && winners.row(slot + ahead) != 0) {
+                        reader.fetchString(winners.row(slot + ahead) - 1);
+                    }
+                }
+                R_xlen_t row = winners.row(slot);
+                if (row == 0) continue;
+                SEXP text = reader[column.perWinner ? winner++ : row - 1];
+                if (text != NA_STRING) SET_STRING_ELT(out, slot, text);
             }
-        }
+        });
         return R_NilValue;
     });
-    return out;
 }
 
 // The result frame: time, val and, when the input had meta, meta. Built here when base
@@ -472,8 +667,10 @@ Rcpp::DataFrame reallocateTime_(Rcpp::DataFrame obs, float endTime, float step) 
     Grid grid(endTime, step);
     Winners winners(grid.slots());
     pickWinners(observations.time, grid, winners);
-    Rcpp::RObject val(slotTexts(observations.item2d, winners, grid.slots()));
+    Rcpp::RObject val(emptyTexts(grid.slots()));
     Rcpp::RObject meta;
-    if (observations.hasMeta) meta = slotTexts(observations.meta, winners, grid.slots());
+    if (observations.hasMeta) meta = duplicateProtected(val);
+    fillTexts(observations.item2d, winners, val);
+    if (observations.hasMeta) fillTexts(observations.meta, winners, meta);
     return resultFrame(grid.starts(), val, meta);
 }
