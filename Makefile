@@ -14,7 +14,7 @@ SEED ?= 1
 N ?= 20000
 SANITIZE_N ?= 5000
 
-.PHONY: all deps install demo figure test check clean sanitize valgrind fuzz stress
+.PHONY: all deps install demo figure test check clean sanitize valgrind fuzz stress bench
 
 all: test
 
@@ -45,6 +45,13 @@ test: deps
 	fi; \
 	$(RSCRIPT) tools/totals.R $(CHECKDIR)/$(PKG).Rcheck; \
 	exit $$status
+
+# The speed and memory benchmark. data.table is a contender there, not a dependency.
+# A fixed mmap threshold makes every large block fresh memory, so that the peak
+# memory of a call shows in full.
+bench: install
+	$(RSCRIPT) tools/deps.R data.table
+	MALLOC_MMAP_THRESHOLD_=65536 $(RSCRIPT) bench/bench.R
 
 # The robustness checks each build the package privately (tools/with-build.sh).
 sanitize: deps
