@@ -294,6 +294,22 @@ int binadeOf(std::uint64_t bits) {
     return exponent < 0 ? 0 : exponent;
 }
 
+// A quotient by a fixed divisor as a product and a shift: with magic = ceil(2^shift /
+// divisor), (dividend * magic) >> shift is exact for every dividend below 2^26 once
+// 2^shift >= 2^26 divisor.
+constexpr int divisionShift(std::uint64_t divisor) {
+    int shift = 26;
+    while ((std::uint64_t(1) << (shift - 26)) < divisor) ++shift;
+    return shift;
+}
+
+constexpr std::uint64_t divisionMagic(std::uint64_t divisor) {
+    return ((std::uint64_t(1) << divisionShift(divisor)) + divisor - 1) / divisor;
+}
+
+// A bit distance wider than a binade, which spans 2^52 in bits.
+constexpr std::uint64_t farApart = std::uint64_t(1) << 53;
+
 // The slot of the last time placed, and the bit patterns of the times sure to share it:
 // from the slot's start, `span` patterns up (none when the lookup cannot vouch for a
 // range). Rows in time order mostly fall into the slot of the row before.
@@ -384,21 +400,22 @@ private:
         int shift = 0;
         bool even = true;
 
-        // A binade with one start or none gets a distance wider than itself (a binade
-        // spans 2^52 in bits), so each time in it falls on that start or the slot below.
-        // origin moves two distances down, below every time in the binade. The quotient
-        // by the distance, in units of 2^29, is then a product and a shift: with magic =
-        // ceil(2^shift / divisor) it is exact for every dividend below 2^26 once 2^shift
-        // >= 2^26 divisor, and dividends stay below 5 * 2^23.
+        // A binade with one start or none gets a distance wider than itself, so each
+        // time in it falls on that start or the slot below. origin moves two distances
+        // down, below every time in the binade; the quotients by the distance, in units
+        // of 2^29, then stay below 5 * 2^23.
         void prepareDivision() {
             low = first - 1;
             high = first + extent;
-            if (extent == 0) apart = std::uint64_t(1) << 53;
+            if (extent == 0) {
+                apart = farApart;
+                shift = divisionShift(farApart >> 29);
+                magic = divisionMagic(farApart >> 29);
+            } else {
+                shift = divisionShift(apart >> 29);
+                magic = divisionMagic(apart >> 29);
+            }
             origin -= 2 * apart;
-            std::uint64_t divisor = apart >> 29;
-            shift = 26;
-            while ((std::uint64_t(1) << (shift - 26)) < divisor) ++shift;
-            magic = ((std::uint64_t(1) << shift) + divisor - 1) / divisor;
         }
 
         // A slot from the binade's first start to the one before its last ends one
