@@ -87,3 +87,26 @@ test_that("among exactly equal times the first row wins", {
     expect_identical(got$meta[1], k$win, info = toString(k$time))
   }
 })
+
+test_that("a slot that straddles the sentinel takes only the times below it", {
+  # Starts 0, 2.6e36, 5.2e36, 7.8e36, 1.04e37: the slot at 7.8e36 reaches past the
+  # sentinel, so 1.01e37 takes no slot, whether it comes after 8e36 or before it.
+  for (order in list(1:2, 2:1)) {
+    obs <- obs_frame(c(8e36, 1.01e37)[order], c("a", "b")[order])
+    expect_identical(reallocateTime(obs, 1.05e37, 2.6e36)$val, c("NA", "NA", "NA", "a", "NA"))
+  }
+})
+
+test_that("starts that lie unevenly within a binade are matched exactly", {
+  # Rounding this step is a tie in [16, 32), so the starts there alternate between two
+  # distances; times on and a hair around each start, sorted and shuffled.
+  step <- 4095 / 2^20
+  starts <- model_grid(40, step)
+  inner <- starts[starts >= 16 & starts < 32]
+  times <- c(inner, inner * (1 - 2^-52), inner * (1 + 2^-52), (inner[-1] + head(inner, -1)) / 2)
+  set.seed(3)
+  for (time in list(sort(times), sample(times))) {
+    obs <- obs_frame(time, sprintf("%.17g", time))
+    expect_identical(reallocateTime(obs, 40, step), model_regrid(obs, 40, step))
+  }
+})
