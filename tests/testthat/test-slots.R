@@ -98,8 +98,8 @@ test_that("a slot that straddles the sentinel takes only the times below it", {
 })
 
 test_that("starts that lie unevenly within a binade are matched exactly", {
-  # Rounding this step is a tie in [16, 32), so the starts there alternate between two
-  # distances; times on and a hair around each start, sorted and shuffled.
+  # Rounding this step is a tie in [16, 32), and ties go to even, so the starts there are
+  # not all one distance apart; times on and a hair around each start, sorted and shuffled.
   step <- 4095 / 2^20
   starts <- model_grid(40, step)
   inner <- starts[starts >= 16 & starts < 32]
