@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 SEXP convertUsing(SEXP x, const char* fun) {
@@ -220,10 +221,16 @@ Observations readObservations(const Rcpp::DataFrame& frame) {
     return obs;
 }
 
+// A single as R users read it: nine digits tell every single apart; infinity as R prints it.
+std::string asText(float x) {
+    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
+    return tfm::format("%.9g", x);
+}
+
 [[noreturn]] void gridNeverEnds(float endTime, float step, float start) {
-    Rcpp::stop("`step` = %.9g never takes the grid past `endTime` = %.9g: "
-               "the slot start stops advancing at %.9g.",
-               step, endTime, start);
+    Rcpp::stop("`step` = %s never takes the grid past `endTime` = %s: "
+               "the slot start stops advancing at %s.",
+               asText(step), asText(endTime), asText(start));
 }
 
 // Calls visit(slot, start) for every slot and returns the number of slots. Each start

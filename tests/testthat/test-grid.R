@@ -56,6 +56,7 @@ test_that("a grid that never ends is an error naming step, endTime and the last 
     expect_match(msg, "`endTime`", fixed = TRUE, info = info)
     expect_match(msg, paste0("\\b", k$start, "\\b"), info = info)
   }
+  expect_match(conditionMessage(failure(grid_of(Inf, 1))), "`endTime` = Inf:", fixed = TRUE)
 })
 
 test_that("missing columns are reported before a grid that never ends", {
