@@ -46,6 +46,15 @@ const double gridSentinel = 1e37f;
 const R_xlen_t interruptEvery = R_xlen_t(1) << 22;
 const R_xlen_t textsBetweenChecks = R_xlen_t(1) << 16;
 
+// Calls visit(begin, end) over [0, count) in chunks, looking for an interrupt between them.
+template <class Visit>
+void inChunks(R_xlen_t count, Visit visit) {
+    for (R_xlen_t begin = 0; begin < count; begin += interruptEvery) {
+        if (begin > 0) Rcpp::checkUserInterrupt();
+        visit(begin, count - begin > interruptEvery ? begin + interruptEvery : count);
+    }
+}
+
 SEXP allocProtected(SEXPTYPE type, R_xlen_t length) {
     return Rcpp::unwindProtect([&] { return Rf_allocVector(type, length); });
 }
@@ -516,9 +525,7 @@ void pickWinners(const Rcpp::NumericVector& time, const Grid& grid, Winners& win
     Cursor cursor;
     std::uint64_t bestBits = 0;
     R_xlen_t bestRow = -1;  // none yet
-    for (R_xlen_t begin = 0; begin < rows; begin += interruptEvery) {
-        if (begin > 0) Rcpp::checkUserInterrupt();
-        R_xlen_t end = rows - begin > interruptEvery ? begin + interruptEvery : rows;
+    inChunks(rows, [&](R_xlen_t begin, R_xlen_t end) {
         for (R_xlen_t row = begin; row < end; ++row) {
             std::uint64_t bits = bitsOf(at[row]);
             if (likely(cursor.holds(bits))) {
@@ -537,7 +544,7 @@ void pickWinners(const Rcpp::NumericVector& time, const Grid& grid, Winners& win
             bestBits = bits;
             bestRow = row;
         }
-    }
+    });
     if (bestRow >= 0) winners.offer(cursor.slot, bestBits, bestRow);
 }
 
@@ -596,11 +603,9 @@ private:
 SEXP emptyTexts(R_xlen_t slots) {
     Rcpp::Shield<SEXP> na(Rcpp::unwindProtect([] { return Rf_mkChar("NA"); }));
     Rcpp::Shield<SEXP> out(allocProtected(STRSXP, slots));
-    for (R_xlen_t begin = 0; begin < slots; begin += interruptEvery) {
-        if (begin > 0) Rcpp::checkUserInterrupt();
-        R_xlen_t end = std::min(slots, begin + interruptEvery);
+    inChunks(slots, [&](R_xlen_t begin, R_xlen_t end) {
         for (R_xlen_t slot = begin; slot < end; ++slot) SET_STRING_ELT(out, slot, na);
-    }
+    });
     return out;
 }
 
