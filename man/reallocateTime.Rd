@@ -7,7 +7,8 @@ keeps the value (and meta text) of the last observation that falls into it; a sl
 that no observation reaches holds the text \code{"NA"}.
 }
 \usage{
-reallocateTime(obs, endTime, step)
+reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
+               meta = "meta")
 }
 \arguments{
 \item{obs}{A data frame with a numeric column \code{time}, a value column
@@ -18,7 +19,13 @@ reallocateTime(obs, endTime, step)
   origin of your choosing: the grid starts there, at 0.}
 \item{endTime}{A single number: the grid goes on while its next start does not pass
   \code{endTime}. Negative or missing gives an empty grid.}
-\item{step}{A single positive number: the distance between slot starts.}
+\item{step}{A single positive number: the distance between slot starts. A \code{step}
+  of \code{NA} or \code{NaN} gives one slot, at 0.}
+\item{by}{\code{NULL} (one series), or the names of one or more columns of \code{obs}
+  that identify a series: each series is re-gridded on its own, on the same grid.}
+\item{time, value, meta}{The names of the columns that play the parts of \code{time},
+  \code{item2d} and \code{meta}. A \code{meta} that names no column, or \code{NULL},
+  means no meta column. The columns are handed to the routine as they are, not copied.}
 }
 \value{
 A new data frame with one row per slot and the columns \code{time} (double: the

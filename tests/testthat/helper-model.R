@@ -93,3 +93,41 @@ local_global <- function(..., .frame = parent.frame()) {
   do.call(on.exit, list(cleanup, add = TRUE), envir = .frame)
   invisible()
 }
+
+# Many series the plain way: rows grouped by equal `by` values in order() order (NA last),
+# each group re-gridded through the routine on its own, the pieces bound with the group's
+# `by` values in front.
+model_series <- function(obs, endTime, step, by, time = "time", value = "item2d",
+                         meta = "meta") {
+  rows <- seq_len(length(obs[[time]]))
+  piece <- function(take) {
+    columns <- list(time = obs[[time]][take], item2d = obs[[value]][take])
+    if (!is.null(meta) && meta %in% names(obs)) columns$meta <- obs[[meta]][take]
+    reallocateTime(do.call(frame_of, columns), endTime, step)
+  }
+  ids <- lapply(by, function(name) obs[[name]])
+  sorted <- rows[do.call(order, ids)]
+  same <- function(a, b) all(vapply(ids, function(id) identical(id[a], id[b]), logical(1)))
+  groups <- list()
+  for (row in sorted) {
+    last <- length(groups)
+    if (last && same(groups[[last]][1], row)) {
+      groups[[last]] <- c(groups[[last]], row)
+    } else {
+      groups[[last + 1]] <- row
+    }
+  }
+  bound <- lapply(groups, function(group) {
+    slots <- piece(group)
+    front <- lapply(ids, function(id) id[rep(group[1], nrow(slots))])
+    c(setNames(front, by), slots)
+  })
+  if (!length(bound)) {
+    slots <- piece(integer())
+    bound <- list(c(setNames(lapply(ids, function(id) id[0]), by), slots[0, , drop = FALSE]))
+  }
+  columns <- lapply(names(bound[[1]]), function(name) {
+    do.call(c, lapply(bound, `[[`, name))
+  })
+  do.call(frame_of, setNames(columns, names(bound[[1]])))
+}

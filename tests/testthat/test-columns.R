@@ -51,7 +51,9 @@ test_that("time is read as its storage: integers as doubles, factors as codes", 
     list(time = .Date(c(2, 0, 1)), as = c(2, 0, 1)),
     list(time = .POSIXct(c(2, 0, 1), tz = "UTC"), as = c(2, 0, 1)))
   for (k in cases) {
-    expect_identical(reallocateTime(frame_of(time = k$time, item2d = values), 3, 1),
+    # Date-times warn that they are read as their numbers.
+    got <- suppressWarnings(reallocateTime(frame_of(time = k$time, item2d = values), 3, 1))
+    expect_identical(got,
                      reallocateTime(obs_frame(k$as, values), 3, 1), info = class(k$time)[1])
   }
 })

@@ -25,7 +25,7 @@ test_that("time is a plain double column whatever the input's time class", {
     .Date(c(0, 1)), .POSIXct(c(0, 1), tz = "UTC"), factor(c("1", "2")),
     structure(c(0, 1), units = "s", class = "difftime"), c(a = 0, b = 1))
   for (time in cases) {
-    got <- reallocateTime(frame_of(time = time, item2d = c("a", "b")), 2, 1)
+    got <- suppressWarnings(reallocateTime(frame_of(time = time, item2d = c("a", "b")), 2, 1))
     expect_identical(got$time, c(0, 1, 2), info = class(time)[1])
   }
 })
@@ -137,9 +137,9 @@ test_that("the caller's objects are unchanged, also after a failure", {
     c(time = 1, item2d = 2))
   for (obs in cases) {
     copy <- unserialize(serialize(obs, NULL))
-    reallocateTime(obs, 2, 0.5)
+    suppressWarnings(reallocateTime(obs, 2, 0.5))
     expect_identical(obs, copy)
-    failure(reallocateTime(obs, 1, 0))
+    failure(suppressWarnings(reallocateTime(obs, 1, 0)))
     expect_identical(obs, copy)
   }
   expect_identical(time, c(1.5, NA, -0, 0.2, 7, 0.2))

@@ -1,0 +1,178 @@
+# Many series in one call (`by`) and the user's own column names.
+
+readings <- data.frame(
+  sensor = c("b", "a", NA, "b", "a", "b", NA),
+  site = factor(c("x", "y", "x", "x", "y", "y", "x"), levels = c("y", "x", "z")),
+  t = c(0.5, 1.5, 0.2, 1.7, 0.1, 2.5, 0.9),
+  reading = c(1.5, 2, 3, 4, 5, 6, 7),
+  note = c("p", "q", "r", "s", "u", "v", "w"),
+  stringsAsFactors = FALSE)
+
+test_that("series come out in order() of the by columns, each on the same grid", {
+  got <- reallocateTime(readings, 2, 1, by = "sensor", time = "t", value = "reading",
+                        meta = "note")
+  expect_identical(got, data.frame(
+    sensor = rep(c("a", "b", NA), each = 3),
+    time = rep(c(0, 1, 2), 3),
+    val = c("5", "2", "NA", "1.5", "4", "6", "7", "NA", "NA"),
+    meta = c("u", "q", "NA", "p", "s", "v", "w", "NA", "NA")))
+})
+
+test_that("by gives what re-gridding each series on its own and binding gives", {
+  renamed <- function(frame) {
+    names(frame)[match(c("t", "reading"), names(frame))] <- c("time", "item2d")
+    frame
+  }
+  ids <- data.frame(
+    chr = c("b", "a", NA, "b", "a", "b", NA), fct = readings$site,
+    int = c(2L, NA, 2L, 1L, 1L, NA, 2L), dbl = c(0.5, -0, 0, NA, 0.5, 0.5, NA),
+    lgl = c(TRUE, NA, FALSE, TRUE, TRUE, FALSE, NA),
+    day = .Date(c(3, 1, 3, NA, 1, 2, 3)))
+  cases <- list(
+    list(by = "sensor"),
+    list(by = "site"),
+    list(by = c("site", "sensor")),
+    list(by = c("sensor", "site"), meta = "note"),
+    list(by = "sensor", meta = "absent"),
+    list(by = "sensor", meta = NULL),
+    list(by = "chr", frame = cbind(renamed(readings), ids)),
+    list(by = c("int", "lgl"), frame = cbind(renamed(readings), ids)),
+    list(by = c("dbl", "day", "fct"), frame = cbind(renamed(readings), ids)),
+    list(by = "sensor", end = -1),
+    list(by = "sensor", frame = readings[0, ]),
+    list(by = c("site", "sensor"), frame = readings[0, ], meta = "note"),
+    list(by = "sensor", frame = readings[c(3, 7), ]))
+  for (k in cases) {
+    frame <- if (is.null(k$frame)) readings else k$frame
+    names <- if ("t" %in% names(frame)) list(time = "t", value = "reading") else list()
+    meta <- if ("meta" %in% names(k)) k["meta"] else list()
+    end <- if (is.null(k$end)) 2 else k$end
+    args <- c(list(frame, end, 1, by = k$by), names, meta)
+    expected <- do.call(model_series, args)
+    info <- paste(deparse(k[c("by", "meta", "end")]), nrow(frame))
+    expect_identical(do.call(reallocateTime, args), expected, info = info)
+  }
+})
+
+test_that("an empty input gives an empty result with the by columns and their classes", {
+  got <- reallocateTime(readings[0, ], 2, 1, by = c("site", "sensor"), time = "t",
+                        value = "reading", meta = "note")
+  expect_named(got, c("site", "sensor", "time", "val", "meta"))
+  expect_identical(nrow(got), 0L)
+  expect_identical(levels(got$site), levels(readings$site))
+  expect_type(got$val, "character")
+})
+
+test_that("renamed columns give the routine's result for the same columns", {
+  plain <- data.frame(time = readings$t, item2d = readings$reading, meta = readings$note)
+  cases <- list(
+    list(args = list(time = "t", value = "reading", meta = "note"), same = plain),
+    list(args = list(time = "t", value = "reading"), same = plain[1:2]),
+    list(args = list(time = "t", value = "note", meta = "reading"),
+         same = data.frame(time = readings$t, item2d = readings$note, meta = readings$reading)),
+    list(args = list(by = character(), time = "t", value = "reading", meta = NULL),
+         same = plain[1:2]))
+  for (k in cases) {
+    got <- do.call(reallocateTime, c(list(readings, 3, 0.5), k$args))
+    expect_identical(got, reallocateTime(k$same, 3, 0.5), info = deparse(k$args))
+  }
+  obs <- data.frame(time = c(0.2, 1.1), item2d = c("a", "b"), meta = c("m", "n"))
+  expect_identical(reallocateTime(obs, 2, 1, time = "time", value = "item2d", meta = "meta"),
+                   reallocateTime(obs, 2, 1))
+})
+
+test_that("the input is neither modified nor copied for renamed columns", {
+  before <- readings
+  reallocateTime(readings, 2, 1, by = c("site", "sensor"), time = "t", value = "reading",
+                 meta = "note")
+  expect_identical(readings, before)
+  skip_if_not(capabilities("profmem"))
+  column <- readings$t
+  tracemem(column)
+  on.exit(untracemem(column))
+  copies <- capture.output(reallocateTime(data.frame(t = column, v = 1:7), 2, 1, time = "t",
+                                          value = "v"))
+  expect_false(any(grepl("tracemem", copies)))
+})
+
+test_that("names that are not columns are errors naming the argument and the name", {
+  cases <- list(
+    list(args = list(by = "sensr"), msg = "`by` column `sensr` is not in `obs`."),
+    list(args = list(by = c("site", "x", "y")), msg = "`by` column `x` is not in `obs`."),
+    list(args = list(by = NA_character_), msg = "`by` column `NA` is not in `obs`."),
+    list(args = list(time = "time"), msg = "`time` column `time` is not in `obs`."),
+    list(args = list(value = "item2d"), msg = "`value` column `item2d` is not in `obs`."),
+    list(args = list(by = 1), msg = "`by` must be column names, not a double of length 1."),
+    list(args = list(time = c("t", "t")),
+         msg = "`time` must be a column name, not a character of length 2."),
+    list(args = list(value = NULL), msg = "`value` must be a column name, not NULL."),
+    list(args = list(meta = 2L), msg = "`meta` must be a column name or NULL, not an integer of length 1."),
+    list(args = list(by = c("site", "site")), msg = "`by` names column `site` twice."),
+    list(args = list(by = "time"), frame = cbind(readings, time = 1),
+         msg = "`by` column `time` has the name of a result column; rename it first."),
+    list(args = list(by = "ids"), frame = frame_of(t = 1, reading = 2, ids = list(1)),
+         msg = "`by` column `ids` must be an atomic vector, not a list of length 1."),
+    list(args = list(by = "sensor"), frame = as.list(readings),
+         msg = "`obs` must be a data frame when `by`, `time`, `value` or `meta` name its columns, not a list of length 5."),
+    list(args = list(by = "ids"), frame = frame_of(t = c(1, 2), reading = c(1, 2), ids = 1),
+         msg = "`by` column `ids` has 1 elements but `time` has 2."))
+  for (k in cases) {
+    frame <- if (is.null(k$frame)) readings else k$frame
+    args <- modifyList(list(time = "t", value = "reading"), k$args, keep.null = TRUE)
+    e <- failure(do.call(reallocateTime, c(list(frame, 2, 1), args)))
+    expect_s3_class(e, "simpleError")
+    expect_identical(conditionMessage(e), k$msg)
+  }
+  e <- failure(reallocateTime(readings, 2, 1, by = "sensr", time = "t", value = "reading"))
+  expect_identical(e$call, quote(reallocateTime(readings, 2, 1, by = "sensr", time = "t",
+                                                value = "reading")))
+})
+
+test_that("what the routine reports for a series keeps its message and class", {
+  cases <- list(
+    list(frame = readings, args = list(step = 0), class = "Rcpp::exception",
+         msg = "`step` = 0 never takes the grid past `endTime` = 2"),
+    list(frame = readings, args = list(endTime = c(1, 2)), class = "Rcpp::not_compatible",
+         msg = "Expecting a single value: [extent=2]."),
+    list(frame = readings[0, ], args = list(step = "1"), class = "Rcpp::not_compatible",
+         msg = "Not compatible with requested type: [type=character; target=double]."),
+    list(frame = transform(readings, t = as.character(t)), args = list(),
+         class = "Rcpp::not_compatible",
+         msg = "Not compatible with requested type: [type=character; target=double]."),
+    list(frame = frame_of(sensor = c("a", "b", "a"), t = c(1, 2, 3), reading = c(1, 2)),
+         args = list(), class = "Rcpp::index_out_of_bounds",
+         msg = "Column `item2d` has 2 elements but `time` has 3."),
+    list(frame = frame_of(sensor = c("a", "b"), t = c(1, 2), reading = c(1, 2), note = 1),
+         args = list(meta = "note"), class = "Rcpp::index_out_of_bounds",
+         msg = "Column `meta` has 1 elements but `time` has 2."))
+  for (k in cases) {
+    args <- modifyList(list(k$frame, endTime = 2, step = 1, by = "sensor", time = "t",
+                            value = "reading"), k$args)
+    e <- failure(do.call(reallocateTime, args))
+    expect_identical(class(e), c(k$class, "C++Error", "error", "condition"), info = k$msg)
+    expect_match(conditionMessage(e), k$msg, fixed = TRUE)
+  }
+})
+
+test_that("random frames of many series re-grid as series one by one do", {
+  set.seed(20261221)
+  pick <- function(pool, n) sample(pool, n, replace = TRUE)
+  for (i in 1:60) {
+    n <- sample(0:80, 1)
+    frame <- data.frame(
+      chr = pick(c("n", "s", "e", "w", NA), n),
+      fct = factor(pick(c("lo", "hi", NA), n), levels = c("hi", "lo", "unused")),
+      int = pick(c(-2L, 7L, 1e6L, NA), n),
+      dbl = pick(c(-1.5, 0, 2, NA), n),
+      when = .POSIXct(pick(c(0, 3600, NA), n), tz = "UTC"),
+      t = pick(c(runif(6, -1, 6), NA, 3), n),
+      v = pick(c(1.25, 2, NA), n),
+      note = pick(c("a", "b", NA), n))
+    by <- sample(c("chr", "fct", "int", "dbl", "when"), sample(1:3, 1))
+    meta <- sample(list("note", NULL), 1)
+    step <- sample(c(0.5, 1, 0.3), 1)
+    args <- c(list(frame, 5, step, by = by, time = "t", value = "v"), meta = meta)
+    expect_identical(do.call(reallocateTime, args), do.call(model_series, args),
+                     info = sprintf("case %d: by %s", i, toString(by)))
+  }
+})
