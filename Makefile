@@ -6,8 +6,10 @@ PKG := plovra
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := $(PKG)_$(VERSION).tar.gz
 
-export R_LIBS := $(LIB)
-export R_LIBS_USER := $(LIB)
+# The repo's own library comes first on the library path, before the user's and the
+# site's, which stay in view: packages already installed there are used, and only the
+# missing ones are installed into .lib.
+export R_LIBS := $(LIB)$(if $(R_LIBS),:$(R_LIBS))
 
 # Fuzz seed and call counts: `make fuzz SEED=7 N=200000` for a long run.
 SEED ?= 1
@@ -22,7 +24,7 @@ $(LIB):
 	mkdir -p $(LIB)
 
 deps: | $(LIB)
-	$(RSCRIPT) tools/deps.R Rcpp testthat
+	$(RSCRIPT) tools/deps.R $(LIB) Rcpp testthat
 
 install: deps
 	$(R) CMD INSTALL --preclean --no-multiarch -l $(LIB) .
@@ -50,7 +52,7 @@ test: deps
 # A fixed mmap threshold makes every large block fresh memory, so that the peak
 # memory of a call shows in full.
 bench: install
-	$(RSCRIPT) tools/deps.R data.table
+	$(RSCRIPT) tools/deps.R $(LIB) data.table
 	MALLOC_MMAP_THRESHOLD_=65536 $(RSCRIPT) bench/bench.R
 
 # The robustness checks each build the package privately (tools/with-build.sh).
