@@ -1,21 +1,18 @@
-# Many series in one long frame: one row per reading, a column naming the series.
+# Many series in one long frame: one row per reading, a column naming the series, and
+# columns with names of their own for the time and the value.
 set.seed(1)
 readings <- data.frame(
   sensor = rep(c("north", "south", "east"), times = c(6, 4, 5)),
-  time   = round(runif(15, 0, 5), 2),
-  item2d = round(rnorm(15, 20, 2), 1)
+  t      = round(runif(15, 0, 5), 2),
+  value  = round(rnorm(15, 20, 2), 1)
 )
 head(readings)
 
-# reallocateTime works on one series at a time: split by series, re-grid each piece on
-# the same grid, then bind the pieces back into one long frame.
-regridSeries <- function(series, endTime = 4, step = 1) {
-  grid <- reallocateTime(series, endTime, step)
-  data.frame(sensor = series$sensor[1], grid)
-}
-bySensor <- split(readings, readings$sensor)
-regridded <- do.call(rbind, lapply(bySensor, regridSeries))
-rownames(regridded) <- NULL
+# One call re-grids every series on the same grid: `by` names the column that tells the
+# series apart, `time` and `value` the columns that play time and item2d. The series
+# come in sorted order, each with its slots in order.
+regridded <- reallocateTime(readings, endTime = 4, step = 1, by = "sensor",
+                            time = "t", value = "value")
 regridded
 
 # One wide table, a column per sensor, with the "NA" texts read as missing values.
@@ -23,17 +20,25 @@ wide <- reshape(regridded, idvar = "time", timevar = "sensor", direction = "wide
 wide[-1] <- lapply(wide[-1], type.convert, as.is = TRUE)
 wide
 
-# The same with parallel::mclapply, which forks worker processes (on Windows it runs
-# with one core only). Each series is re-gridded on its own, so the result is the same.
-cores <- if (.Platform$OS.type == "windows") 1L else 2L
-inParallel <- do.call(rbind, parallel::mclapply(bySensor, regridSeries, mc.cores = cores))
+# The series are independent, so they can be re-gridded in several processes. A PSOCK
+# cluster starts R worker processes (here two on this machine; given host names, it
+# starts them on other machines). Each worker gets whole series: the sensors, in sorted
+# order, are cut into one run per worker, and the results are bound in that order.
+cl <- parallel::makePSOCKcluster(2)
+# The workers search the libraries of this session and load plovra from there.
+invisible(parallel::clusterCall(cl, eval, bquote(.libPaths(.(.libPaths())))))
+workerPlovra <- unlist(parallel::clusterEvalQ(cl, find.package("plovra")))
+sensors <- sort(unique(readings$sensor), na.last = TRUE)
+runs <- parallel::splitIndices(length(sensors), length(cl))
+chunks <- lapply(runs, function(run) readings[readings$sensor %in% sensors[run], ])
+parts <- parallel::parLapply(cl, chunks, plovra::reallocateTime, endTime = 4, step = 1,
+                             by = "sensor", time = "t", value = "value")
+parallel::stopCluster(cl)
+inParallel <- do.call(rbind, parts)
 rownames(inParallel) <- NULL
 identical(inParallel, regridded)
 
-# Scaling out. The routine holds no state between calls and needs nothing but the rows
-# of one series, so any engine that maps a function over groups spreads the work:
-# parallel (mclapply, parLapply on a cluster), future (future.apply::future_lapply, over
-# cores or machines), or Spark through sparklyr::spark_apply(..., group_by = "sensor")
-# with a function that calls reallocateTime on each group. plovra brings no engine of
-# its own; keep the grid (endTime, step) the same for every series so that the results
-# line up row by row.
+# parallel::mclapply does the same with forked workers (not on Windows), and
+# future.apply or sparklyr::spark_apply(..., group_by = "sensor") spread series over
+# machines. Keep the grid (endTime, step) the same everywhere so that the results line
+# up slot by slot.

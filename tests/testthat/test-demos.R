@@ -11,8 +11,11 @@ test_that("the demos run and show what they say", {
   expect_identical(regrid$reading, c(11.2, NA, 12.8, 13.1))
 
   many <- runDemo("manyseries")
-  expect_identical(many$inParallel, many$regridded)
   expect_identical(nrow(many$regridded), 3L * 5L)
+  # Two workers, each loading the plovra under test, give the one-process result.
+  expect_identical(many$workerPlovra, rep(find.package("plovra"), 2))
+  expect_identical(many$inParallel, many$regridded)
+  expect_true(all(vapply(many$parts, nrow, 1L) > 0))
   expect_type(many$wide$val.north, "double")
 
   datetime <- runDemo("datetime")
