@@ -2,7 +2,8 @@
 \alias{reallocateTime}
 \title{Re-grid a long-format time series onto a regular single-precision grid}
 \description{
-Places the observations of one series onto a regular grid of time slots. Each slot
+Places the observations of one series, or of every series of a long frame, onto a
+regular grid of time slots. Each slot
 keeps the value (and meta text) of the last observation that falls into it; a slot
 that no observation reaches holds the text \code{"NA"}.
 }
@@ -15,8 +16,9 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{item2d} of any atomic type, and optionally a column \code{meta}. Other
   columns are ignored. An object that is not a data frame is turned into one with
   \code{as.list()} and \code{as.data.frame()}, so a named vector such as
-  \code{c(time = 1, item2d = 2)} is a frame of one row. \code{time} counts from an
-  origin of your choosing: the grid starts there, at 0.}
+  \code{c(time = 1, item2d = 2)} is a frame of one row; a matrix is read as
+  \code{as.data.frame(obs)}. \code{time} counts from an origin of your choosing: the
+  grid starts there, at 0.}
 \item{endTime}{A single number: the grid goes on while its next start does not pass
   \code{endTime}. Negative or missing gives an empty grid.}
 \item{step}{A single positive number: the distance between slot starts. A \code{step}
@@ -25,12 +27,17 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   that identify a series: each series is re-gridded on its own, on the same grid.}
 \item{time, value, meta}{The names of the columns that play the parts of \code{time},
   \code{item2d} and \code{meta}. A \code{meta} that names no column, or \code{NULL},
-  means no meta column. The columns are handed to the routine as they are, not copied.}
+  means no meta column. Without \code{by}, the columns are handed to the routine as they
+  are, not copied.}
 }
 \value{
 A new data frame with one row per slot and the columns \code{time} (double: the
 slot starts), \code{val} (character) and, when \code{obs} has a \code{meta} column,
 \code{meta} (character). \code{obs} itself is not modified.
+
+With \code{by}, the slots of every series one after the other, with the \code{by}
+columns first (their values and classes as in \code{obs}, one per slot row), then
+\code{time}, \code{val} and \code{meta}.
 }
 \details{
 \subsection{The grid is single precision}{
@@ -60,7 +67,17 @@ slot starts), \code{val} (character) and, when \code{obs} has a \code{meta} colu
   1970 are now) neighbouring singles are 128 apart. Keep \code{time} small by
   counting it from a start of your own, for instance
   \code{as.numeric(difftime(stamp, start, units = "secs"))}; see
-  \code{demo("datetime", package = "plovra")}.
+  \code{demo("datetime", package = "plovra")}. A \code{time} column of class
+  \code{Date}, \code{POSIXct}, \code{POSIXlt} or \code{difftime} is read as the numbers
+  it holds (days or seconds since 1970, or its units), with a warning, once per call,
+  that says so.
+
+  The same coarseness makes slot widths uneven over long spans: each sum is rounded to
+  the spacing of singles near it, which grows with the start. One day in tenths of a
+  second (\code{endTime = 86400, step = 0.1}) gives 856,657 slots, not 864,000, with
+  widths from 0.0977 to 0.1016 (every slot between 32768 and 65536 is 0.1015625 wide).
+
+  A \code{step} of \code{NA} or \code{NaN} gives a grid of one slot, at 0.
 }
 
 \subsection{What falls where}{
@@ -97,6 +114,29 @@ slot starts), \code{val} (character) and, when \code{obs} has a \code{meta} colu
   \code{FALSE}. To read the values back as numbers, \code{type.convert(val, as.is =
   TRUE)} turns \code{"NA"} into \code{NA}; \code{as.numeric(val)} does too, but warns
   about coercion.
+
+  The values are text because one column has to hold whatever \code{item2d} was
+  together with the \code{"NA"} of empty slots. \code{as.character()} writes a double
+  with up to 15 significant digits: enough to give back the decimal a reading was
+  written with, not always every bit of the double (\code{as.character(0.1 + 0.2)} is
+  \code{"0.3"}).
+}
+
+\subsection{Many series}{
+  With \code{by}, every series (the rows that share their values in the \code{by}
+  columns) is re-gridded on its own, on the same grid, as if it were the only rows of
+  \code{obs}. The series come in the order that \code{order()} gives on the \code{by}
+  columns, and rows whose \code{by} value is missing form a series of their own, last;
+  no row is dropped. The rows are put in order once and each series is handed to the
+  routine as a light frame of its own rows; the result columns are assembled once at
+  the end. An \code{obs} of zero rows gives a result of zero rows with the same columns.
+
+  A name in \code{by}, \code{time} or \code{value} that is not a column of \code{obs}
+  is an error naming the argument and the name, raised before any series is
+  re-gridded: \code{`by` column `sensor` is not in `obs`.} An error the routine reports
+  for a series keeps its message and class. The series are independent, so they can be
+  spread over processes or machines:
+  \code{demo("manyseries", package = "plovra")} does it over a PSOCK cluster.
 }
 
 \subsection{Errors}{
@@ -164,6 +204,14 @@ type.convert(reallocateTime(readings, endTime = 3, step = 1)$val, as.is = TRUE)
 # Equal times: the first row wins.
 reallocateTime(data.frame(time = c(0.5, 0.5), item2d = c("first", "second")),
                endTime = 0, step = 1)
+
+# Many series in one frame, with columns named in your own way; a missing id is a series.
+readings <- data.frame(
+  sensor = c("b", "a", "b", "a", "b", NA),
+  t      = c(0.4, 1.2, 1.9, 0.1, 2.6, 0.5),
+  value  = c(5.1, 7.0, 5.3, 6.8, 5.9, 4.4)
+)
+reallocateTime(readings, endTime = 2, step = 1, by = "sensor", time = "t", value = "value")
 
 # A grid that never ends is an error.
 tryCatch(reallocateTime(obs, endTime = 3, step = 0), error = conditionMessage)
