@@ -3,6 +3,8 @@
 
 #include <Rcpp.h>
 
+#include <type_traits>
+
 // The re-gridding routine: observation frame, end time and step in, result frame out.
 Rcpp::DataFrame reallocateTime_(Rcpp::DataFrame obs, float endTime, float step);
 
@@ -16,5 +18,29 @@ SEXP coerceProtected(SEXP x, SEXPTYPE type);
 
 // The data frame handle for an object that must already be a data frame held in a list.
 Rcpp::DataFrame frameHandle(SEXP x);
+
+// Symbols and the text "NA" that every call needs, made once when the package loads.
+struct Constants {
+    SEXP asCharacter;
+    SEXP asDataFrame;
+    SEXP asDataFrameList;
+    SEXP methodsTable;  // base's table of registered S3 methods
+    SEXP naText;        // the string "NA", kept from the collector
+};
+extern Constants constants;
+void makeConstants();
+
+// fn() under R's unwind protection: an R error or interrupt inside it unwinds the C++
+// frames, as an Rcpp exception, before it reaches the user. fn returns a SEXP.
+template <class Fn>
+SEXP unwindProtected(Fn&& fn) {
+    using Callable = std::remove_reference_t<Fn>;
+    return Rcpp::unwindProtect([](void* data) { return (*static_cast<Callable*>(data))(); },
+                               static_cast<void*>(&fn));
+}
+
+// True when a call of `symbol` from the global environment runs base R's own function:
+// looked up as R looks it up there, through the search path.
+bool isBaseFunction(SEXP symbol);
 
 #endif

@@ -123,4 +123,5 @@ static const R_CallMethodDef callEntries[] = {
 extern "C" void R_init_plovra(DllInfo* dll) {
     R_registerRoutines(dll, NULL, callEntries, NULL, NULL);
     R_useDynamicSymbols(dll, FALSE);
+    makeConstants();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -35,6 +36,36 @@ Rcpp::DataFrame frameHandle(SEXP x) {
                                    Rf_type2char(TYPEOF(x)), Rf_type2char(VECSXP));
     }
     return Rcpp::DataFrame(x);
+}
+
+Constants constants;
+
+void makeConstants() {
+    constants.asCharacter = Rf_install("as.character");
+    constants.asDataFrame = Rf_install("as.data.frame");
+    constants.asDataFrameList = Rf_install("as.data.frame.list");
+    constants.methodsTable = Rf_install(".__S3MethodsTable__.");
+    constants.naText = Rf_mkChar("NA");
+    R_PreserveObject(constants.naText);
+}
+
+namespace {
+
+// The lookups can run R code (a promise to force, an active binding): call under unwind
+// protection.
+bool foundInBase(SEXP symbol) {
+    return Rf_findFun(symbol, R_GlobalEnv) == Rf_findFun(symbol, R_BaseNamespace);
+}
+
+}  // namespace
+
+bool isBaseFunction(SEXP symbol) {
+    bool same = false;
+    unwindProtected([&] {
+        same = foundInBase(symbol);
+        return R_NilValue;
+    });
+    return same;
 }
 
 namespace {
@@ -78,34 +109,23 @@ SEXP expanded(SEXP column) {
     return column;
 }
 
-// True when `name`, looked up from the global environment as a call there would look
-// it up, is base R's own function.
-bool isBaseFunction(const char* name) {
-    SEXP symbol = Rf_install(name);
-    Rcpp::Shield<SEXP> same(Rcpp::unwindProtect([&] {
-        return Rf_ScalarLogical(Rf_findFun(symbol, R_GlobalEnv) ==
-                                Rf_findFun(symbol, R_BaseNamespace));
-    }));
-    return LOGICAL(same)[0];
-}
-
 // True when as.data.frame on a plain list would run base R's own generic and method:
 // then a frame built here is exactly the one as.data.frame would return.
 bool baseBuildsFrames() {
-    if (!isBaseFunction("as.data.frame") || !isBaseFunction("as.data.frame.list")) {
-        return false;
-    }
-    Rcpp::Shield<SEXP> same(Rcpp::unwindProtect([] {
-        SEXP method = Rf_install("as.data.frame.list");
-        SEXP table = Rf_findVarInFrame(R_BaseNamespace, Rf_install(".__S3MethodsTable__."));
+    bool same = false;
+    unwindProtected([&] {
+        same = foundInBase(constants.asDataFrame) && foundInBase(constants.asDataFrameList);
+        if (!same) return R_NilValue;
+        SEXP table = Rf_findVarInFrame(R_BaseNamespace, constants.methodsTable);
         if (TYPEOF(table) == PROMSXP) table = Rf_eval(table, R_BaseEnv);  // lazy-loaded
-        if (TYPEOF(table) != ENVSXP) return Rf_ScalarLogical(TRUE);
-        SEXP registered = Rf_findVarInFrame(table, method);
+        if (TYPEOF(table) != ENVSXP) return R_NilValue;
+        SEXP registered = Rf_findVarInFrame(table, constants.asDataFrameList);
         if (TYPEOF(registered) == PROMSXP) registered = Rf_eval(registered, R_BaseEnv);
-        return Rf_ScalarLogical(registered == R_UnboundValue ||
-                                registered == Rf_findFun(method, R_BaseNamespace));
-    }));
-    return LOGICAL(same)[0];
+        same = registered == R_UnboundValue ||
+               registered == Rf_findFun(constants.asDataFrameList, R_BaseNamespace);
+        return R_NilValue;
+    });
+    return same;
 }
 
 SEXP columnNamed(const Rcpp::DataFrame& frame, const char* name) {
@@ -166,7 +186,7 @@ Rcpp::NumericVector readTime(SEXP column) {
 
 SEXP asCharacter(SEXP column) {
     Rcpp::Shield<SEXP> call(
-        Rcpp::unwindProtect([&] { return Rf_lang2(Rf_install("as.character"), column); }));
+        Rcpp::unwindProtect([&] { return Rf_lang2(constants.asCharacter, column); }));
     Rcpp::Shield<SEXP> texts(Rcpp::Rcpp_eval(call, R_GlobalEnv));
     if (TYPEOF(texts) != STRSXP) {
         throw Rcpp::not_compatible("Not compatible with STRSXP: [type=%s].",
@@ -187,7 +207,7 @@ TextColumn readText(SEXP column) {
     case CPLXSXP:
     case RAWSXP:
         text.perWinner = Rf_getAttrib(column, R_ClassSymbol) == R_NilValue &&
-                         isBaseFunction("as.character");
+                         isBaseFunction(constants.asCharacter);
         text.values = text.perWinner ? column : asCharacter(column);
         break;
     case CHARSXP:
@@ -336,24 +356,66 @@ struct Cursor {
     bool holds(std::uint64_t bits) const { return bits - from < span; }
 };
 
-// The slot starts, held in the result's time column, and the lookup of a time's slot.
-// Start i is not i times `step`: each start is rounded to single precision, and the
-// rounding changes from binade to binade. Within one binade, though, the starts are
-// multiples of the binade's spacing and each adds the same rounded `step`, and the bit
-// patterns of the doubles in a binade are evenly spaced as well. So a time's slot is the
-// whole quotient of its bit distance from the binade's first start by the starts' bit
-// distance, exact in integers. Where rounding `step` is a tie the starts of a binade can
-// lie unevenly; those, and the starts below the smallest normal single, are searched.
-class Grid {
+// The starts in one binade of single precision. As doubles their bits lie `apart` from
+// each other, a multiple of 2^29, the spacing of singles in double's bits.
+struct Binade {
+    std::uint64_t origin = 0;  // the bits of its first start (less two `apart` once prepared)
+    std::uint64_t apart = 0;
+    std::uint64_t magic = 0;
+    R_xlen_t first = -1;  // the slot of its first start
+    R_xlen_t extent = 0;  // its starts after the first
+    R_xlen_t low = 0;     // the slot below its first start
+    R_xlen_t high = 0;    // the slot of its last start
+    int shift = 0;
+    bool even = true;
+
+    // A binade with one start or none gets a distance wider than itself, so each
+    // time in it falls on that start or the slot below. origin moves two distances
+    // down, below every time in the binade; the quotients by the distance, in units
+    // of 2^29, then stay below 5 * 2^23.
+    void prepareDivision() {
+        low = first - 1;
+        high = first + extent;
+        if (extent == 0) {
+            apart = farApart;
+            shift = divisionShift(farApart >> 29);
+            magic = divisionMagic(farApart >> 29);
+        } else {
+            shift = divisionShift(apart >> 29);
+            magic = divisionMagic(apart >> 29);
+        }
+        origin -= 2 * apart;
+    }
+
+    // A slot from the binade's first start to the one before its last ends one
+    // distance above its start; the others end outside the binade.
+    void place(std::uint64_t bits, Cursor& cursor) const {
+        std::uint64_t quotient = ((bits - origin) >> 29) * magic >> shift;
+        R_xlen_t slot = low - 1 + R_xlen_t(quotient);
+        cursor.from = origin + quotient * apart;
+        cursor.span = slot > low && slot < high ? apart : 0;
+        cursor.slot = std::min(std::max(slot, low), high);
+    }
+};
+
+// The lookup of a time's slot. Start i is not i times `step`: each start is rounded to
+// single precision, and the rounding changes from binade to binade. Within one binade,
+// though, the starts are multiples of the binade's spacing and each adds the same rounded
+// `step`, and the bit patterns of the doubles in a binade are evenly spaced as well. So a
+// time's slot is the whole quotient of its bit distance from the binade's first start by
+// the starts' bit distance, exact in integers. Where rounding `step` is a tie the starts
+// of a binade can lie unevenly; those, and the starts below the smallest normal single,
+// are searched.
+class SlotTable {
 public:
-    Grid(float endTime, float step) {
-        slots_ = walkGrid(endTime, step, [](R_xlen_t, float) {});
-        starts_ = Rcpp::NumericVector(allocProtected(REALSXP, slots_));
-        start_ = REAL(starts_);
+    // Writes the grid's starts to `starts` and lays out the binades from them.
+    void build(float endTime, float step, double* starts) {
+        start_ = starts;
+        for (Binade& binade : binades_) binade = Binade();
         Binade* open = nullptr;
         std::uint64_t previous = 0;
         walkGrid(endTime, step, [&](R_xlen_t slot, float start) {
-            start_[slot] = start;
+            starts[slot] = start;
             std::uint64_t bits = bitsOf(start);
             Binade& binade = binades_[binadeOf(bits)];
             if (&binade != open) {
@@ -384,9 +446,6 @@ public:
         }
     }
 
-    R_xlen_t slots() const { return slots_; }
-    SEXP starts() const { return starts_; }
-
     // Moves the cursor to the slot whose start is the largest one not above the time
     // with these bits, for times from +0 up to (not including) the sentinel.
     void place(std::uint64_t bits, Cursor& cursor) const {
@@ -403,48 +462,6 @@ public:
     }
 
 private:
-    // The starts in one binade of single precision. As doubles their bits lie `apart`
-    // from each other, a multiple of 2^29, the spacing of singles in double's bits.
-    struct Binade {
-        std::uint64_t origin = 0;  // the bits of its first start (less two `apart` once prepared)
-        std::uint64_t apart = 0;
-        std::uint64_t magic = 0;
-        R_xlen_t first = -1;  // the slot of its first start
-        R_xlen_t extent = 0;  // its starts after the first
-        R_xlen_t low = 0;     // the slot below its first start
-        R_xlen_t high = 0;    // the slot of its last start
-        int shift = 0;
-        bool even = true;
-
-        // A binade with one start or none gets a distance wider than itself, so each
-        // time in it falls on that start or the slot below. origin moves two distances
-        // down, below every time in the binade; the quotients by the distance, in units
-        // of 2^29, then stay below 5 * 2^23.
-        void prepareDivision() {
-            low = first - 1;
-            high = first + extent;
-            if (extent == 0) {
-                apart = farApart;
-                shift = divisionShift(farApart >> 29);
-                magic = divisionMagic(farApart >> 29);
-            } else {
-                shift = divisionShift(apart >> 29);
-                magic = divisionMagic(apart >> 29);
-            }
-            origin -= 2 * apart;
-        }
-
-        // A slot from the binade's first start to the one before its last ends one
-        // distance above its start; the others end outside the binade.
-        void place(std::uint64_t bits, Cursor& cursor) const {
-            std::uint64_t quotient = ((bits - origin) >> 29) * magic >> shift;
-            R_xlen_t slot = low - 1 + R_xlen_t(quotient);
-            cursor.from = origin + quotient * apart;
-            cursor.span = slot > low && slot < high ? apart : 0;
-            cursor.slot = std::min(std::max(slot, low), high);
-        }
-    };
-
     R_xlen_t searchSlot(const Binade& binade, double x) const {
         const double* from = start_ + binade.first;
         const double* after = std::partition_point(from, from + binade.extent + 1,
@@ -452,10 +469,126 @@ private:
         return binade.first + (after - from) - 1;
     }
 
-    R_xlen_t slots_;
-    Rcpp::NumericVector starts_;
-    double* start_;
+    const double* start_ = nullptr;
     Binade binades_[256];
+};
+
+std::uint32_t singleBits(float x) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// A text column of one "NA" element per slot.
+SEXP naTexts(R_xlen_t slots) {
+    Rcpp::Shield<SEXP> out(allocProtected(STRSXP, slots));
+    inChunks(slots, [&](R_xlen_t begin, R_xlen_t end) {
+        for (R_xlen_t slot = begin; slot < end; ++slot) {
+            SET_STRING_ELT(out, slot, constants.naText);
+        }
+    });
+    return out;
+}
+
+SEXP duplicateProtected(SEXP x) {
+    return unwindProtected([&] { return Rf_duplicate(x); });
+}
+
+// The last small grid, kept for the next call: calls on one grid, as for many series in
+// turn, then copy its starts and "NA" texts and skip the walks and the table. The R code
+// that a call runs can call the routine again: while the cache is in use, such a nested
+// call builds its own grid.
+struct GridCache {
+    std::uint32_t endTime = 0;
+    std::uint32_t step = 0;
+    R_xlen_t slots = -1;              // -1 while nothing is cached
+    SEXP columns = R_NilValue;        // the starts and the "NA" texts, kept from the collector
+    bool inUse = false;
+    SlotTable table;
+
+    static const R_xlen_t mostSlots = R_xlen_t(1) << 16;
+
+    bool holds(float endTimeNow, float stepNow) const {
+        return slots >= 0 && singleBits(endTimeNow) == endTime && singleBits(stepNow) == step;
+    }
+
+    void keep(float endTimeNow, float stepNow, R_xlen_t count) {
+        if (columns != R_NilValue) R_ReleaseObject(columns);
+        columns = R_NilValue;
+        slots = -1;
+        columns = unwindProtected([&] {
+            SEXP kept = PROTECT(Rf_allocVector(VECSXP, 2));
+            SET_VECTOR_ELT(kept, 0, Rf_allocVector(REALSXP, count));
+            SEXP texts = Rf_allocVector(STRSXP, count);
+            SET_VECTOR_ELT(kept, 1, texts);
+            for (R_xlen_t slot = 0; slot < count; ++slot) {
+                SET_STRING_ELT(texts, slot, constants.naText);
+            }
+            R_PreserveObject(kept);
+            UNPROTECT(1);
+            return kept;
+        });
+        table.build(endTimeNow, stepNow, REAL(VECTOR_ELT(columns, 0)));
+        endTime = singleBits(endTimeNow);
+        step = singleBits(stepNow);
+        slots = count;
+    }
+};
+
+GridCache cachedGrid;
+
+// The grid of one call: its slots, their starts and the lookup of a time's slot.
+class Grid {
+public:
+    Grid(float endTime, float step) {
+        bool cacheFree = !cachedGrid.inUse;
+        if (cacheFree && cachedGrid.holds(endTime, step)) {
+            useCache();
+            return;
+        }
+        slots_ = walkGrid(endTime, step, [](R_xlen_t, float) {});
+        if (cacheFree && slots_ > 0 && slots_ <= GridCache::mostSlots) {
+            cachedGrid.keep(endTime, step, slots_);
+            useCache();
+            return;
+        }
+        starts_ = Rcpp::NumericVector(allocProtected(REALSXP, slots_));
+        if (slots_ == 0) return;  // no time has a slot: no lookup
+        own_.reset(new SlotTable);
+        own_->build(endTime, step, REAL(starts_));
+        table_ = own_.get();
+    }
+    ~Grid() {
+        if (table_ == &cachedGrid.table) cachedGrid.inUse = false;
+    }
+    Grid(const Grid&) = delete;
+    Grid& operator=(const Grid&) = delete;
+
+    R_xlen_t slots() const { return slots_; }
+    SEXP starts() const { return starts_; }
+
+    // A new text column holding "NA" in every slot.
+    SEXP emptyTexts() const {
+        if (table_ == &cachedGrid.table) {
+            return duplicateProtected(VECTOR_ELT(cachedGrid.columns, 1));
+        }
+        return naTexts(slots_);
+    }
+
+    void place(std::uint64_t bits, Cursor& cursor) const { table_->place(bits, cursor); }
+
+private:
+    void useCache() {
+        starts_ = duplicateProtected(VECTOR_ELT(cachedGrid.columns, 0));
+        slots_ = cachedGrid.slots;
+        table_ = &cachedGrid.table;
+        cachedGrid.inUse = true;
+    }
+
+    R_xlen_t slots_ = 0;
+    Rcpp::NumericVector starts_;
+    const SlotTable* table_ = nullptr;
+    std::unique_ptr<SlotTable> own_;
 };
 
 // Slots come in regions of this many, each flagged once a time reaches it.
@@ -576,7 +709,7 @@ SEXP winnerTexts(const TextColumn& column, const Winners& winners, R_xlen_t slot
     });
     Rcpp::Shield<SEXP> picked(gatherRows(column.values, rows));
     Rcpp::Shield<SEXP> call(
-        Rcpp::unwindProtect([&] { return Rf_lang2(Rf_install("as.character"), picked); }));
+        Rcpp::unwindProtect([&] { return Rf_lang2(constants.asCharacter, picked); }));
     return Rcpp::Rcpp_fast_eval(call, R_GlobalEnv);
 }
 
@@ -598,20 +731,6 @@ private:
     SEXP texts_;
     const SEXP* element_;
 };
-
-// A text column of one "NA" element per slot.
-SEXP emptyTexts(R_xlen_t slots) {
-    Rcpp::Shield<SEXP> na(Rcpp::unwindProtect([] { return Rf_mkChar("NA"); }));
-    Rcpp::Shield<SEXP> out(allocProtected(STRSXP, slots));
-    inChunks(slots, [&](R_xlen_t begin, R_xlen_t end) {
-        for (R_xlen_t slot = begin; slot < end; ++slot) SET_STRING_ELT(out, slot, na);
-    });
-    return out;
-}
-
-SEXP duplicateProtected(SEXP x) {
-    return Rcpp::unwindProtect([&] { return Rf_duplicate(x); });
-}
 
 // Writes the winners' texts of one text column into its result column, which holds "NA"
 // in every slot so far: empty slots and missing texts keep it. Every other slot gets the
@@ -696,9 +815,9 @@ Rcpp::DataFrame reallocateTime_(Rcpp::DataFrame obs, float endTime, float step) 
     Grid grid(endTime, step);
     Winners winners(grid.slots());
     pickWinners(observations.time, grid, winners);
-    Rcpp::RObject val(emptyTexts(grid.slots()));
+    Rcpp::RObject val(grid.emptyTexts());
     Rcpp::RObject meta;
-    if (observations.hasMeta) meta = duplicateProtected(val);
+    if (observations.hasMeta) meta = grid.emptyTexts();
     fillTexts(observations.item2d, winners, val);
     if (observations.hasMeta) fillTexts(observations.meta, winners, meta);
     return resultFrame(grid.starts(), val, meta);

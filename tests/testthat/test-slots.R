@@ -110,3 +110,40 @@ test_that("starts that lie unevenly within a binade are matched exactly", {
     expect_identical(reallocateTime(obs, 40, step), model_regrid(obs, 40, step))
   }
 })
+
+test_that("a grid met again, or in R code that a call runs, places as a new one", {
+  set.seed(11)
+  obs <- obs_frame(runif(300, 0, 12), sample(letters, 300, TRUE),
+                   meta = sample(LETTERS, 300, TRUE))
+  grids <- list(c(10, 0.1), c(12, 0.5), c(10, 0.1), c(10, 0.1), c(1e4, 0.1), c(10, 0.1),
+                c(-1, 1), c(10, 0.1), c(3, 0.25))
+  expected <- lapply(grids, function(g) model_regrid(obs, g[1], g[2]))
+  for (i in seq_along(grids)) {
+    g <- grids[[i]]
+    expect_identical(reallocateTime(obs, g[1], g[2]), expected[[i]], info = toString(g))
+  }
+  # Slot counts on both sides of the largest grid kept between calls.
+  for (k in list(list(end = 65535, at = c(1, 4, 65536), val = c("a", "d", "c")),
+                 list(end = 65536, at = c(1, 4, 65536, 65537), val = c("a", "d", "b", "c")))) {
+    got <- reallocateTime(obs_frame(c(0.5, 65535.5, 7e4, 3), c("a", "b", "c", "d")), k$end, 1)
+    expect_identical(got$time, as.double(0:k$end))
+    expect_identical(got$val, slot_texts(k$end + 1, k$at, k$val), info = k$end)
+  }
+  # The user's as.data.frame re-grids while the call that runs it still holds its grid.
+  for (inner in list(c(3, 0.25), c(10, 0.1))) {
+    nested <- NULL
+    outer <- local({
+      local_global(as.data.frame = function(x, ...) {
+        if (is.null(nested)) {
+          nested <<- FALSE
+          nested <<- reallocateTime(obs, inner[1], inner[2])
+        }
+        base::as.data.frame(x, ...)
+      })
+      reallocateTime(obs, 10, 0.1)
+    })
+    expect_identical(outer, expected[[1]], info = toString(inner))
+    expect_identical(nested, model_regrid(obs, inner[1], inner[2]), info = toString(inner))
+    expect_identical(reallocateTime(obs, inner[1], inner[2]), nested, info = toString(inner))
+  }
+})
