@@ -10,6 +10,11 @@ suppressPackageStartupMessages({
 set.seed(20261101)
 runs <- 7L
 
+benchDir <- local({
+  file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+  if (length(file) == 1L) dirname(file) else "bench"
+})
+
 # The upper bound of the last slot: 1e37 rounded to single precision.
 endMarker <- 9.999999933815813e36
 
@@ -22,22 +27,27 @@ makeGrid <- function(endTime, step) {
        slots = length(starts))
 }
 
-# The texts of the winning rows, a missing one as the text "NA", placed in slot order.
-slotTexts <- function(column, grid, slots, rows) {
+# The texts of the winning rows, a missing one as the text "NA", placed at `cells` of a
+# column of `size` texts.
+slotTexts <- function(column, size, cells, rows) {
   texts <- as.character(column[rows])
   texts[is.na(texts)] <- "NA"
-  out <- rep("NA", grid$slots)
-  out[slots] <- texts
+  out <- rep("NA", size)
+  out[cells] <- texts
   out
 }
 
 # The result frame of the contenders, built the cheapest way R offers.
-gridFrame <- function(obs, grid, slots, rows) {
-  columns <- list(time = grid$starts, val = slotTexts(obs[["item2d"]], grid, slots, rows))
+resultFrame <- function(obs, columns, size, cells, rows) {
+  columns$val <- slotTexts(obs[["item2d"]], size, cells, rows)
   if ("meta" %in% names(obs)) {
-    columns$meta <- slotTexts(obs[["meta"]], grid, slots, rows)
+    columns$meta <- slotTexts(obs[["meta"]], size, cells, rows)
   }
-  structure(columns, row.names = .set_row_names(grid$slots), class = "data.frame")
+  structure(columns, row.names = .set_row_names(size), class = "data.frame")
+}
+
+gridFrame <- function(obs, grid, slots, rows) {
+  resultFrame(obs, list(time = grid$starts), grid$slots, slots, rows)
 }
 
 routine <- function(obs, grid) reallocateTime(obs, grid$endTime, grid$step)
@@ -53,6 +63,40 @@ baseR <- function(obs, grid) {
   gridFrame(obs, grid, slot[rows], rows)
 }
 
+# How many of the sorted `times` lie below each of `x`. From R 4.3 on, findInterval() can
+# be told that they are sorted and complete instead of checking it again.
+countBelow <- if ("checkSorted" %in% names(formals(findInterval))) {
+  function(x, times) {
+    findInterval(x, times, left.open = TRUE, checkSorted = FALSE, checkNA = FALSE)
+  }
+} else {
+  function(x, times) findInterval(x, times, left.open = TRUE)
+}
+
+# The rows sorted by time once (radix sorts are stable, so equal times keep their row
+# order; missing times are dropped), then one search per slot bound instead of one per
+# row: `below` counts the rows under each bound, so a slot holds rows when the count
+# grows across it, and its last row has the latest time. Where the row before holds that
+# time too, a second search finds the first row with it.
+sortPath <- function(obs, grid) {
+  time <- obs[["time"]]
+  rows <- NULL
+  if (!isFALSE(is.unsorted(time))) {
+    rows <- if (anyNA(time)) {
+      order(time, na.last = NA, method = "radix")
+    } else {
+      order(time, method = "radix")
+    }
+    time <- time[rows]
+  }
+  below <- countBelow(grid$bounds, time)
+  slots <- which(diff(below) > 0L)
+  first <- below[slots + 1L]
+  tied <- which(first > 1L & time[first - (first > 1L)] == time[first])
+  if (length(tied)) first[tied] <- countBelow(time[first[tied]], time) + 1L
+  gridFrame(obs, grid, slots, if (is.null(rows)) first else rows[first])
+}
+
 dataTable <- function(obs, grid) {
   time <- obs[["time"]]
   DT <- data.table(slot = findInterval(time, grid$bounds), time = time, row = seq_along(time))
@@ -65,16 +109,73 @@ dataTable <- function(obs, grid) {
 # One read of the time column: no routine can do less.
 floorRead <- function(obs, grid) max(obs[["time"]])
 
-contenders <- list(routine = routine, `base R` = baseR, data.table = dataTable,
-                   floor = floorRead)
+contenders <- list(routine = routine, `base R` = baseR, `sort path` = sortPath,
+                   data.table = dataTable, floor = floorRead)
+rivals <- c("base R", "sort path", "data.table")
+
+# Many series in one call: the frame holds a series id `sensor`, and the result has every
+# slot of every series, the series in order() of their ids.
+seriesRoutine <- function(obs, grid) {
+  reallocateTime(obs, grid$endTime, grid$step, by = "sensor")
+}
+
+# What users write by hand today: a frame per series, the routine on each, the id put
+# back, the pieces bound.
+splitIdiom <- function(obs, grid) {
+  pieces <- split(obs, obs$sensor)
+  out <- lapply(pieces, function(piece) cbind(sensor = piece$sensor[1L], routine(piece, grid)))
+  frame <- do.call(rbind, out)
+  rownames(frame) <- NULL
+  frame
+}
+
+seriesFrame <- function(obs, grid, series, cells, rows) {
+  columns <- list(sensor = rep(series, each = grid$slots),
+                  time = rep(grid$starts, length(series)))
+  resultFrame(obs, columns, length(series) * grid$slots, cells, rows)
+}
+
+# A cell numbers the slots of all series one after the other; one order() by cell, latest
+# time first, stable on rows, puts each cell's winner first.
+baseRSeries <- function(obs, grid) {
+  time <- obs[["time"]]
+  sensor <- obs[["sensor"]]
+  series <- sort(unique(sensor), na.last = TRUE)
+  slot <- findInterval(time, grid$bounds)
+  rows <- which(slot >= 1L & slot <= grid$slots)
+  cells <- (match(sensor[rows], series) - 1L) * grid$slots + slot[rows]
+  sorted <- order(cells, -time[rows], method = "radix")
+  rows <- rows[sorted]
+  cells <- cells[sorted]
+  winners <- !duplicated(cells)
+  seriesFrame(obs, grid, series, cells[winners], rows[winners])
+}
+
+# The winners per (sensor, slot) by a sort and unique(). They are placed by their cell
+# number, which is faster than a join on a CJ() of series and slots that gives the same.
+dataTableSeries <- function(obs, grid) {
+  time <- obs[["time"]]
+  sensor <- obs[["sensor"]]
+  series <- sort(unique(sensor), na.last = TRUE)
+  DT <- data.table(sensor = sensor, slot = findInterval(time, grid$bounds), time = time,
+                   row = seq_along(time))
+  DT <- DT[slot >= 1L & slot <= grid$slots]
+  setorder(DT, sensor, slot, -time, row)
+  DT <- unique(DT, by = c("sensor", "slot"))
+  cells <- (match(DT$sensor, series) - 1L) * grid$slots + DT$slot
+  seriesFrame(obs, grid, series, cells, DT$row)
+}
 
 seconds <- function() as.numeric(Sys.time())
 
-# Medians over interleaved runs (A B C A B C ...), each run after a full collection.
+# Medians over interleaved runs (A B C A B C ...), each run after a full collection. A
+# function whose first run takes more than a second runs `slowRuns` times only.
+slowRuns <- 3L
 medianSeconds <- function(fns, runs) {
   times <- matrix(NA_real_, runs, length(fns), dimnames = list(NULL, names(fns)))
   for (r in seq_len(runs)) {
     for (name in names(fns)) {
+      if (r > slowRuns && times[1L, name] > 1) next
       fn <- fns[[name]]
       gc(FALSE)
       start <- seconds()
@@ -82,7 +183,7 @@ medianSeconds <- function(fns, runs) {
       times[r, name] <- seconds() - start
     }
   }
-  apply(times, 2, median)
+  apply(times, 2, median, na.rm = TRUE)
 }
 
 statusKb <- function(field) {
@@ -104,9 +205,10 @@ extraPeakMb <- function(fn) {
   (peak - before) / 1024
 }
 
-checkIdentical <- function(obs, grid, names) {
-  expected <- routine(obs, grid)
-  same <- vapply(names, function(name) identical(contenders[[name]](obs, grid), expected),
+checkIdentical <- function(obs, grid, fns) {
+  expected <- fns$routine(obs, grid)
+  names <- setdiff(names(fns), c("routine", "floor"))
+  same <- vapply(names, function(name) identical(fns[[name]](obs, grid), expected),
                  logical(1))
   cat("  identical to the routine's frame:",
       paste(sprintf("%s %s", names, ifelse(same, "yes", "NO")), collapse = ", "), "\n")
@@ -120,6 +222,9 @@ wordFrame <- function(time) {
              meta = sample(words, length(time), TRUE))
 }
 
+# Readings as a sensor gives them: two decimals, many values met again.
+sensorValues <- function(n) round(rnorm(n, 20, 5), 2)
+
 formatSeconds <- function(s) {
   ifelse(s >= 1, sprintf("%.2f s", s),
          ifelse(s >= 1e-3, sprintf("%.1f ms", s * 1e3), sprintf("%.1f us", s * 1e6)))
@@ -130,23 +235,28 @@ verdict <- function(ok) if (ok) "met" else "MISSED"
 
 # Measures the routine's extra peak memory first, on a heap the timings have not yet
 # warmed; then times the contenders (and any extra timings) on one workload, prints the
-# medians and ratios, and keeps the numbers for the summary.
-runWorkload <- function(id, label, obs, grid, calls = 1L, extra = list()) {
-  cat(sprintf("\n%s: %s; grid of %d slots\n", id, label, grid$slots))
-  peak <- extraPeakMb(function() routine(obs, grid))
-  checkIdentical(obs, grid, c("base R", "data.table"))
-  fns <- lapply(contenders, function(fn) function() for (i in seq_len(calls)) fn(obs, grid))
-  fns <- c(fns, extra)
-  perCall <- medianSeconds(fns, runs) / calls
-  cat(sprintf("  median of %d interleaved runs%s:\n", runs,
-              if (calls > 1) sprintf(", per call over %d calls", calls) else ""))
+# medians, the ratios and the best contender, and keeps the numbers for the summary.
+runWorkload <- function(id, label, obs, grid, calls = 1L, extra = list(), fns = contenders,
+                        best = rivals, slots = grid$slots) {
+  cat(sprintf("\n%s: %s; %d result rows\n", id, label, slots))
+  peak <- extraPeakMb(function() fns$routine(obs, grid))
+  checkIdentical(obs, grid, fns)
+  timed <- lapply(fns, function(fn) function() for (i in seq_len(calls)) fn(obs, grid))
+  timed <- c(timed, extra)
+  perCall <- medianSeconds(timed, runs) / calls
+  cat(sprintf("  median of %d interleaved runs (%d for what takes over a second)%s:\n", runs,
+              slowRuns, if (calls > 1) sprintf(", per call over %d calls", calls) else ""))
   for (name in names(perCall)) {
-    cat(sprintf("    %-26s %10s   %s\n", name, formatSeconds(perCall[[name]]),
+    cat(sprintf("    %-28s %10s   %s\n", name, formatSeconds(perCall[[name]]),
                 if (name == "routine") "" else
                   sprintf("%.2fx the routine", perCall[[name]] / perCall[["routine"]])))
   }
+  bestName <- best[which.min(perCall[best])]
+  cat(sprintf("  best contender: %s, %.2fx the routine\n", bestName,
+              perCall[[bestName]] / perCall[["routine"]]))
   cat(sprintf("  extra peak memory of one routine call (its result included): %.1f MB\n", peak))
-  results[[id]] <<- list(label = label, slots = grid$slots, seconds = perCall, peakMb = peak)
+  results[[id]] <<- list(label = label, slots = slots, seconds = perCall, peakMb = peak,
+                         best = bestName)
   invisible(perCall)
 }
 
@@ -163,10 +273,12 @@ cat("Extra peak memory: growth of VmHWM over VmRSS across one call, after a full
     } else {
       "(MALLOC_MMAP_THRESHOLD_ unset: memory reused from earlier blocks does not show).\n"
     })
+cat("Sorted times are multiplied by 1 first, so that they carry no mark of being sorted,",
+    "as a column read from a file does not.\n")
 
 grid <- makeGrid(1e4, 0.1)
 
-sortedFrame <- wordFrame(sort(runif(1e7, 0, 1e4)))
+sortedFrame <- wordFrame(sort(runif(1e7, 0, 1e4)) * 1)
 runWorkload("W1", "1e7 rows, sorted times, item2d and meta from 1000 words",
             sortedFrame, grid)
 
@@ -200,9 +312,25 @@ runWorkload("W3", "1e6 rows, random order, numeric item2d", numericFrame, grid,
             extra = list(`as.character of the winners` = function() asText(winnerValues)))
 rm(numericFrame)
 
+# The floor of a small call: an Rcpp entry that only allocates and returns a frame of
+# the routine's shape.
+Rcpp::sourceCpp(file.path(benchDir, "floor.cpp"))
+frameFloor <- function(obs, grid) emptyGridFrame(obs, grid$starts)
+
 smallGrid <- makeGrid(10, 0.1)
+smallTimes <- runif(100, 0, 10)
+smallText <- wordFrame(smallTimes)
+smallNumeric <- data.frame(time = smallTimes, item2d = sensorValues(100),
+                           meta = smallText$meta)
+stopifnot(identical(attributes(frameFloor(smallText, smallGrid)),
+                    attributes(routine(smallText, smallGrid))))
+floorCalls <- function(obs) {
+  list(`Rcpp frame floor` = function() for (i in seq_len(2000L)) frameFloor(obs, smallGrid))
+}
 runWorkload("W4", "a 100-row frame, times on [0, 10), called 2000 times",
-            wordFrame(runif(100, 0, 10)), smallGrid, calls = 2000L)
+            smallText, smallGrid, calls = 2000L, extra = floorCalls(smallText))
+runWorkload("W4n", "the same with numeric item2d (sensor readings, 2 decimals)",
+            smallNumeric, smallGrid, calls = 2000L, extra = floorCalls(smallNumeric))
 
 wideGrid <- makeGrid(1e6, 0.1)
 allocateColumns <- function() {
@@ -212,9 +340,36 @@ allocateColumns <- function() {
 runWorkload("W5", "1e3 rows, times on [0, 1e6)", wordFrame(runif(1e3, 0, 1e6)), wideGrid,
             extra = list(`allocation` = allocateColumns))
 
+sensorGrid <- makeGrid(1e6, 1)
+sensorFrame <- data.frame(time = sort(runif(1e7, 0, 1e6)) * 1, item2d = sensorValues(1e7))
+runWorkload("W7", "1e7 rows, sorted times, numeric item2d (sensor readings, 2 decimals)",
+            sensorFrame, sensorGrid)
+sensorFrame$item2d <- rnorm(1e7)
+runWorkload("W7d", "the same times, item2d distinct random doubles", sensorFrame, sensorGrid)
+rm(sensorFrame)
+
+# Last, as the memory the split/lapply/rbind idiom leaves behind is handed out again to
+# later calls, whose extra peak then no longer shows.
+seriesGrid <- makeGrid(10, 0.1)
+if ("by" %in% names(formals(reallocateTime))) {
+  sensors <- sort(sample.int(1e6L, 1e4L))
+  seriesObs <- wordFrame(runif(1e6, 0, 10))
+  seriesObs$sensor <- sample(rep(sensors, each = 100L))
+  runWorkload("W6", "1e6 rows, 1e4 series of 100 rows in random row order, by = \"sensor\"",
+              seriesObs, seriesGrid,
+              fns = list(routine = seriesRoutine, `split/lapply/rbind` = splitIdiom,
+                         `base R` = baseRSeries, data.table = dataTableSeries),
+              best = c("split/lapply/rbind", "base R", "data.table"),
+              slots = 1e4L * seriesGrid$slots)
+  rm(seriesObs)
+} else {
+  cat("\nW6: skipped, reallocateTime() has no `by` argument in this build\n")
+}
+
 # The targets, from this one run.
 speedup <- function(id, name) results[[id]]$seconds[[name]] / results[[id]]$seconds[["routine"]]
 slowdown <- function(id, name) 1 / speedup(id, name)
+bestSpeedup <- function(id) speedup(id, results[[id]]$best)
 memoryLimit <- function(id) (32 * results[[id]]$slots) / 2^20 + 16
 
 targets <- list(
@@ -223,14 +378,24 @@ targets <- list(
   list("W2", "data.table / routine >= 30", speedup("W2", "data.table"), 30, `>=`),
   list("W2", "routine / floor <= 4", slowdown("W2", "floor"), 4, `<=`),
   list("W3", "data.table / routine >= 5", speedup("W3", "data.table"), 5, `>=`),
+  list("W3", "best contender / routine >= 5", bestSpeedup("W3"), 5, `>=`),
   list("W4", "routine per call <= 15 us", results$W4$seconds[["routine"]] * 1e6, 15, `<=`),
+  list("W4n", "numeric / text per call (W4n / W4) <= 2.5",
+       results$W4n$seconds[["routine"]] / results$W4$seconds[["routine"]], 2.5, `<=`),
   list("W5", "routine / allocation <= 2", slowdown("W5", "allocation"), 2, `<=`),
+  list("W7", "best contender / routine >= 5", bestSpeedup("W7"), 5, `>=`),
   list("W1", sprintf("extra peak <= %.1f MB", memoryLimit("W1")), results$W1$peakMb,
        memoryLimit("W1"), `<=`),
   list("W2", sprintf("extra peak <= %.1f MB", memoryLimit("W2")), results$W2$peakMb,
        memoryLimit("W2"), `<=`),
   list("W2", "extra peak, 1e6 rows vs 1e7 rows: no growth (<= 1 MB apart)",
        abs(peakAll - peakFewer), 1, `<=`))
+if (!is.null(results$W6)) {
+  targets <- c(targets, list(
+    list("W6", "split/lapply/rbind / routine >= 10", speedup("W6", "split/lapply/rbind"),
+         10, `>=`),
+    list("W6", "data.table / routine >= 2", speedup("W6", "data.table"), 2, `>=`)))
+}
 
 cat("\nTargets\n")
 for (t in targets) {
@@ -238,20 +403,34 @@ for (t in targets) {
 }
 
 cat("\nSummary (median per call; ratios are contender / routine)\n\n")
-cat("| Workload | slots | routine | base R | data.table | floor | extra peak memory |\n")
-cat("|---|---:|---:|---:|---:|---:|---:|\n")
-for (id in names(results)) {
+cat("| Workload | result rows | routine | base R | sort path | data.table | best contender | floor | extra peak memory |\n")
+cat("|---|---:|---:|---:|---:|---:|---|---:|---:|\n")
+for (id in sort(names(results))) {
   r <- results[[id]]
-  ratio <- function(name) sprintf("%s (%.1fx)", formatSeconds(r$seconds[[name]]),
-                                  r$seconds[[name]] / r$seconds[["routine"]])
-  cat(sprintf("| %s: %s | %d | %s | %s | %s | %s | %.1f MB |\n", id, r$label, r$slots,
-              formatSeconds(r$seconds[["routine"]]), ratio("base R"), ratio("data.table"),
-              ratio("floor"), r$peakMb))
+  ratio <- function(name) {
+    if (!name %in% names(r$seconds)) return("—")
+    sprintf("%s (%.1fx)", formatSeconds(r$seconds[[name]]),
+            r$seconds[[name]] / r$seconds[["routine"]])
+  }
+  cat(sprintf("| %s: %s | %d | %s | %s | %s | %s | %s %.1fx | %s | %.1f MB |\n", id, r$label,
+              r$slots, formatSeconds(r$seconds[["routine"]]), ratio("base R"),
+              ratio("sort path"), ratio("data.table"), r$best,
+              r$seconds[[r$best]] / r$seconds[["routine"]], ratio("floor"), r$peakMb))
 }
 cat(sprintf("\nW3, R's as.character() of the winners' numbers alone: %s (%.0f%% of the routine)\n",
             formatSeconds(results$W3$seconds[["as.character of the winners"]]),
             100 * speedup("W3", "as.character of the winners")))
+for (id in c("W4", "W4n")) {
+  cat(sprintf("%s, the Rcpp entry that only returns a frame of that shape: %s; the routine is %.1fx that floor\n",
+              id, formatSeconds(results[[id]]$seconds[["Rcpp frame floor"]]),
+              slowdown(id, "Rcpp frame floor")))
+}
 cat(sprintf("W5, allocating the result's columns alone: %s (%.2fx the routine)\n",
             formatSeconds(results$W5$seconds[["allocation"]]), speedup("W5", "allocation")))
+if (!is.null(results$W6)) {
+  cat(sprintf("W6, the split/lapply/rbind idiom: %s (%.1fx the routine)\n",
+              formatSeconds(results$W6$seconds[["split/lapply/rbind"]]),
+              speedup("W6", "split/lapply/rbind")))
+}
 cat(sprintf("W2 less W1, the same rows in random instead of time order: %s\n",
             formatSeconds(results$W2$seconds[["routine"]] - results$W1$seconds[["routine"]])))
