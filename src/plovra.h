@@ -6,7 +6,9 @@
 #include <type_traits>
 
 // The re-gridding routine: observation frame, end time and step in, result frame out.
-Rcpp::DataFrame reallocateTime_(Rcpp::DataFrame obs, float endTime, float step);
+// The result is held as a list: Rcpp's data frame handle would hand a frame of an S4
+// class, as a user's as.data.frame may return, to as.data.frame again on every copy.
+Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step);
 
 // Evaluates fun(x) in the global environment, as Rcpp's own conversions do; a host
 // error there is reported as "Could not convert using R function: <fun>.".
@@ -15,6 +17,13 @@ SEXP convertUsing(SEXP x, const char* fun);
 // Rf_coerceVector under R's unwind protection: a warning turned into an error (for
 // instance by options(warn = 2)) unwinds the C++ frames before it reaches the user.
 SEXP coerceProtected(SEXP x, SEXPTYPE type);
+
+// Whether R counts x as a data frame: its class attribute says so, or it is of an S4
+// class that contains "data.frame".
+bool isFrame(SEXP x);
+
+// Refuses an object that is not a data frame held in a list.
+void requireFrame(SEXP x);
 
 // The data frame handle for an object that must already be a data frame held in a list.
 Rcpp::DataFrame frameHandle(SEXP x);

@@ -83,7 +83,7 @@ bool holdsCode(SEXP x) {
 // The first argument as a data frame: a data frame as it is; anything else through
 // as.list (unless it is a list already) and then as.data.frame on what as.list gave.
 Rcpp::DataFrame observationFrame(SEXP x) {
-    if (Rf_inherits(x, "data.frame")) {
+    if (isFrame(x)) {
         return frameHandle(x);
     }
     Rcpp::RObject listed(x);

@@ -25,8 +25,23 @@ SEXP coerceProtected(SEXP x, SEXPTYPE type) {
     return Rcpp::unwindProtect([&] { return Rf_coerceVector(x, type); });
 }
 
-Rcpp::DataFrame frameHandle(SEXP x) {
-    if (!Rf_inherits(x, "data.frame")) {
+bool isFrame(SEXP x) {
+    if (Rf_inherits(x, "data.frame")) return true;
+    if (!IS_S4_OBJECT(x)) return false;
+    // The class attribute of an S4 object names its own class only; base R's inherits()
+    // also looks at the classes it contains, as is.data.frame() does.
+    Rcpp::Shield<SEXP> answer(Rcpp::unwindProtect([&] {
+        SEXP inherits = Rf_findFun(Rf_install("inherits"), R_BaseNamespace);
+        SEXP call = PROTECT(Rf_lang3(inherits, x, PROTECT(Rf_mkString("data.frame"))));
+        SEXP result = Rf_eval(call, R_BaseEnv);
+        UNPROTECT(2);
+        return result;
+    }));
+    return TYPEOF(answer) == LGLSXP && XLENGTH(answer) == 1 && LOGICAL(answer)[0] == TRUE;
+}
+
+void requireFrame(SEXP x) {
+    if (!isFrame(x)) {
         throw Rcpp::not_compatible("Could not convert using R function: %s.", "as.data.frame");
     }
     // The host reads an object with the class but not the storage of a data frame as a
@@ -35,7 +50,21 @@ Rcpp::DataFrame frameHandle(SEXP x) {
         throw Rcpp::not_compatible("Not compatible with requested type: [type=%s; target=%s].",
                                    Rf_type2char(TYPEOF(x)), Rf_type2char(VECSXP));
     }
-    return Rcpp::DataFrame(x);
+}
+
+Rcpp::DataFrame frameHandle(SEXP x) {
+    requireFrame(x);
+    if (Rf_inherits(x, "data.frame")) return Rcpp::DataFrame(x);
+    // Rcpp's handle takes an object for a data frame only when its class attribute says
+    // so, and hands anything else to as.data.frame on every copy. An S4 frame is read
+    // through a shallow copy that says so: a new list of the same columns, not copied.
+    return Rcpp::DataFrame(Rcpp::unwindProtect([&] {
+        SEXP view = PROTECT(Rf_shallow_duplicate(x));
+        UNSET_S4_OBJECT(view);
+        Rf_setAttrib(view, R_ClassSymbol, PROTECT(Rf_mkString("data.frame")));
+        UNPROTECT(2);
+        return view;
+    }));
 }
 
 Constants constants;
@@ -773,7 +802,7 @@ void fillTexts(const TextColumn& column, const Winners& winners, SEXP out) {
 // The result frame: time, val and, when the input had meta, meta. Built here when base
 // R's as.data.frame would produce exactly this object; handed to as.data.frame otherwise.
 // The list and its attributes are made under unwind protection: each allocation can fail.
-Rcpp::DataFrame resultFrame(SEXP time, SEXP val, SEXP meta) {
+Rcpp::List resultFrame(SEXP time, SEXP val, SEXP meta) {
     bool asFrame = baseBuildsFrames();
     Rcpp::List columns(Rcpp::unwindProtect([&] {
         const char* labels[] = {"time", "val", "meta"};
@@ -802,15 +831,17 @@ Rcpp::DataFrame resultFrame(SEXP time, SEXP val, SEXP meta) {
         return list;
     }));
     if (!asFrame) {
-        Rcpp::RObject frame(convertUsing(columns, "as.data.frame"));
-        return frameHandle(frame);
+        Rcpp::List frame(convertUsing(columns, "as.data.frame"));
+        requireFrame(frame);
+        return frame;
     }
-    return Rcpp::DataFrame(columns);
+    Rcpp::List frame(columns);
+    return frame;
 }
 
 }  // namespace
 
-Rcpp::DataFrame reallocateTime_(Rcpp::DataFrame obs, float endTime, float step) {
+Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step) {
     Observations observations = readObservations(obs);
     Grid grid(endTime, step);
     Winners winners(grid.slots());

@@ -129,3 +129,29 @@ test_that("code as the first argument is refused and never evaluated", {
   expect_identical(printed, character())
   expect_identical(conditionMessage(e), as_list)
 })
+
+test_that("an object of an S4 class that contains data.frame is a frame, in and out", {
+  methods::setClass("PlovraFrame", contains = "data.frame", where = globalenv())
+  methods::setClass("PlovraSubFrame", contains = "PlovraFrame",
+                    representation(note = "character"), where = globalenv())
+  on.exit({
+    methods::removeClass("PlovraSubFrame", where = globalenv())
+    methods::removeClass("PlovraFrame", where = globalenv())
+  }, add = TRUE)
+  plain <- obs_frame(c(0.5, 1.5, 1.7), c("a", "b", "c"), meta = c("x", "y", "z"))
+  inputs <- list(methods::new("PlovraFrame", plain),
+                 methods::new("PlovraSubFrame", plain, note = "kept"))
+  for (obs in inputs) {
+    before <- obs
+    expect_identical(reallocateTime(obs, 2, 1), reallocateTime(plain, 2, 1), info = class(obs))
+    expect_identical(obs, before, info = class(obs))
+  }
+  local_global(as.data.frame = function(x, ...) {
+    methods::new("PlovraFrame", base::as.data.frame(x, ...))
+  })
+  got <- reallocateTime(plain, 2, 1)
+  expect_true(methods::is(got, "PlovraFrame"))
+  expect_identical(got, methods::new("PlovraFrame", data.frame(time = c(0, 1, 2),
+                                                                 val = c("a", "c", "NA"),
+                                                                 meta = c("x", "z", "NA"))))
+})
