@@ -10,15 +10,70 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// expr evaluated in env inside tryCatch(error = identity, interrupt = identity): the value,
+// or the error or interrupt condition that ended the evaluation.
+SEXP evalOrCondition(SEXP expr, SEXP env) {
+    Rcpp::Shield<SEXP> call(Rcpp::unwindProtect([&] {
+        SEXP identity = Rf_findFun(Rf_install("identity"), R_BaseNamespace);
+        SEXP evalq = PROTECT(Rf_lang3(Rf_install("evalq"), expr, env));
+        SEXP tryCatch = Rf_lang4(Rf_install("tryCatch"), evalq, identity, identity);
+        SET_TAG(CDDR(tryCatch), Rf_install("error"));
+        SET_TAG(CDR(CDDR(tryCatch)), Rf_install("interrupt"));
+        UNPROTECT(1);
+        return tryCatch;
+    }));
+    return Rcpp::Rcpp_fast_eval(call, R_BaseEnv);
+}
+
+bool isInterrupt(SEXP x) {
+    return Rf_inherits(x, "condition") && Rf_inherits(x, "interrupt");
+}
+
+// The message of an error condition, as conditionMessage() gives it. A message that is
+// not text (a number, say) reads as R's as.character makes it; one that is missing, empty
+// or fails to come says so, with the condition's class.
+std::string messageOf(SEXP condition) {
+    Rcpp::Shield<SEXP> call(Rcpp::unwindProtect(
+        [&] { return Rf_lang2(Rf_install("conditionMessage"), condition); }));
+    Rcpp::Shield<SEXP> message(evalOrCondition(call, R_BaseEnv));
+    if (isInterrupt(message)) throw Rcpp::internal::InterruptedException();
+    bool atomic = TYPEOF(message) == LGLSXP || TYPEOF(message) == INTSXP ||
+                  TYPEOF(message) == REALSXP || TYPEOF(message) == CPLXSXP;
+    if (!Rf_inherits(message, "condition") && Rf_xlength(message) > 0 &&
+        (TYPEOF(message) == STRSXP || atomic)) {
+        Rcpp::Shield<SEXP> text(coerceProtected(message, STRSXP));
+        return CHAR(STRING_ELT(text, 0));
+    }
+    SEXP classes = Rf_getAttrib(condition, R_ClassSymbol);
+    std::string name = TYPEOF(classes) == STRSXP && XLENGTH(classes) > 0
+                           ? CHAR(STRING_ELT(classes, 0))
+                           : "error";
+    return name + " condition without a text message";
+}
+
+// call evaluated in the global environment, as Rcpp_eval does it: an error there becomes
+// an eval_error with the condition's message, an interrupt Rcpp's interrupt exception.
+SEXP evalCaught(SEXP call) {
+    Rcpp::Shield<SEXP> result(evalOrCondition(call, R_GlobalEnv));
+    if (Rf_inherits(result, "condition")) {
+        if (Rf_inherits(result, "error")) throw Rcpp::eval_error(messageOf(result));
+        if (Rf_inherits(result, "interrupt")) throw Rcpp::internal::InterruptedException();
+    }
+    return result;
+}
+
+}  // namespace
+
 SEXP convertUsing(SEXP x, const char* fun) {
     Rcpp::Shield<SEXP> call(Rcpp::unwindProtect([&] { return Rf_lang2(Rf_install(fun), x); }));
-    try {
-        // Rcpp_eval runs the call inside tryCatch, so a host error arrives here as an
-        // eval_error and an interrupt as Rcpp's interrupt exception.
-        return Rcpp::Rcpp_eval(call, R_GlobalEnv);
-    } catch (Rcpp::eval_error&) {
+    Rcpp::Shield<SEXP> result(evalOrCondition(call, R_GlobalEnv));
+    if (isInterrupt(result)) throw Rcpp::internal::InterruptedException();
+    if (Rf_inherits(result, "condition") && Rf_inherits(result, "error")) {
         throw Rcpp::not_compatible("Could not convert using R function: %s.", fun);
     }
+    return result;
 }
 
 SEXP coerceProtected(SEXP x, SEXPTYPE type) {
@@ -216,7 +271,7 @@ Rcpp::NumericVector readTime(SEXP column) {
 SEXP asCharacter(SEXP column) {
     Rcpp::Shield<SEXP> call(
         Rcpp::unwindProtect([&] { return Rf_lang2(constants.asCharacter, column); }));
-    Rcpp::Shield<SEXP> texts(Rcpp::Rcpp_eval(call, R_GlobalEnv));
+    Rcpp::Shield<SEXP> texts(evalCaught(call));
     if (TYPEOF(texts) != STRSXP) {
         throw Rcpp::not_compatible("Not compatible with STRSXP: [type=%s].",
                                    Rf_type2char(TYPEOF(texts)));

@@ -30,3 +30,45 @@ test_that("host errors inside the routine reach the caller and leave no memory b
   expect_lt(grown[["Ncells"]], 2000)
   expect_lt(grown[["Vcells"]], 20000)
 })
+
+test_that("methods signalling conditions without a text message end in the usual errors", {
+  signal <- NULL  # what the methods below do, set case by case
+  local_global(as.character.oddText = function(x, ...) signal(),
+               as.list.oddList = function(x, ...) signal(),
+               as.data.frame.oddFrame = function(x, ...) signal())
+  odd <- function(fields) structure(fields, class = c("oddError", "error", "condition"))
+  none <- "oddError condition without a text message"
+  signals <- list(
+    list(signal = function() stop(odd(list(message = 42, call = NULL))), text = "42"),
+    list(signal = function() stop(odd(list(message = character(), call = NULL))), text = none),
+    list(signal = function() stop(odd(list(message = NULL, call = NULL))), text = none),
+    list(signal = function() stop(odd(list(message = list("m"), call = NULL))), text = none))
+  sites <- list(
+    list(obs = data.frame(time = 1:300, item2d = I(structure(1:300, class = "oddText"))),
+         class = "Rcpp::eval_error", msg = "Evaluation error: %s."),
+    list(obs = structure(1:300, class = "oddList"),
+         class = "Rcpp::not_compatible", msg = "Could not convert using R function: as.list."),
+    list(obs = structure(list(time = 1:300, item2d = 1:300), class = "oddFrame"),
+         class = "Rcpp::not_compatible",
+         msg = "Could not convert using R function: as.data.frame."))
+  for (s in signals) for (site in sites) {
+    signal <- s$signal
+    e <- failure(reallocateTime(site$obs, 300, 1))
+    info <- paste(deparse(body(s$signal)), class(site$obs)[1])
+    expect_identical(class(e)[1:2], c(site$class, "C++Error"), info = info)
+    expect_identical(conditionMessage(e), sub("%s", s$text, site$msg, fixed = TRUE), info = info)
+  }
+
+  fail <- function(times) {
+    for (i in seq_len(times)) for (s in signals) for (site in sites) {
+      signal <<- s$signal
+      tryCatch(reallocateTime(site$obs, 300, 1), error = function(e) NULL)
+    }
+  }
+  fail(5)
+  before <- gc()[, "used"]
+  fail(ceiling(2000 / (length(signals) * length(sites))))
+  grown <- gc()[, "used"] - before
+  expect_lt(grown[["Ncells"]], 2000)
+  expect_lt(grown[["Vcells"]], 20000)
+})
