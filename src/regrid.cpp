@@ -1,4 +1,5 @@
 #include "plovra.h"
+#include "numtext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -823,8 +824,12 @@ private:
 // the loop asks for a winner's element some slots ahead, and for its string a few later.
 void fillTexts(const TextColumn& column, const Winners& winners, SEXP out) {
     R_xlen_t slots = Rf_xlength(out);
-    Rcpp::RObject texts(column.perWinner ? winnerTexts(column, winners, slots)
-                                         : SEXP(column.values));
+    // Logical, integer and double winners get their texts made here, when that is sure
+    // to give R's own; the others, and these when it is not, from R's as.character.
+    NumberTexts numbers(column.perWinner ? SEXP(column.values) : R_NilValue, slots);
+    bool native = numbers.ready();
+    Rcpp::RObject texts(column.perWinner && !native ? winnerTexts(column, winners, slots)
+                                                    : SEXP(column.values));
     TextReader reader(texts);
     const R_xlen_t ahead = 16;
     // An ALTREP text column (the deferred texts of a number column) makes each string
@@ -836,7 +841,11 @@ void fillTexts(const TextColumn& column, const Winners& winners, SEXP out) {
         forEachRegion(winners, slots, [&](R_xlen_t begin, R_xlen_t end, bool reached) {
             if (begin > 0 && begin % textsBetweenChecks == 0) R_CheckUserInterrupt();
             for (R_xlen_t slot = begin; reached && slot < end; ++slot) {
-                if (!column.perWinner) {
+                if (native) {
+                    if (slot + ahead < end && winners.row(slot + ahead) != 0) {
+                        numbers.fetch(winners.row(slot + ahead) - 1);
+                    }
+                } else if (!column.perWinner) {
                     if (slot + 2 * ahead < end && winners.row(slot + 2 * ahead) != 0) {
                         reader.fetchElement(winners.row(slot + 2 * ahead) - 1);
                     }
@@ -846,7 +855,9 @@ void fillTexts(const TextColumn& column, const Winners& winners, SEXP out) {
                 }
                 R_xlen_t row = winners.row(slot);
                 if (row == 0) continue;
-                SEXP text = reader[column.perWinner ? winner++ : row - 1];
+                SEXP text = native             ? numbers.text(row - 1)
+                            : column.perWinner ? reader[winner++]
+                                               : reader[row - 1];
                 if (text != NA_STRING) SET_STRING_ELT(out, slot, text);
             }
         });

@@ -1,0 +1,106 @@
+# The texts of logical, integer and double values, which the routine makes itself, are
+# as.character()'s to the byte under every notation R offers.
+
+# The routine's texts of x, one value per slot, in item2d and in meta.
+slot_texts <- function(x) {
+  n <- length(x)
+  got <- reallocateTime(data.frame(time = seq_len(n) - 1, item2d = x, meta = rev(x)), n - 1, 1)
+  list(val = got$val, meta = rev(got$meta))
+}
+
+# Runs code under options, which are put back afterwards.
+with_options <- function(options, code) {
+  old <- suppressWarnings(options(options))
+  on.exit(options(old))
+  code
+}
+
+random_bits <- function(n) {
+  readBin(as.raw(sample.int(256L, 8L * n, replace = TRUE) - 1L), "double", n = n, size = 8)
+}
+
+powers <- 10^(-323:308)
+awkward <- c(
+  0, -0, 0.1 + 0.2, 1 / 3, -2 / 3, 1e5, 123456, 1e-4, 1e-5, 1e15, 1e16, 1e15 + 0.5,
+  1234567890123456, 2^53 + c(0, 1, 2), -(2^53 + 2), 2^63, 2^64, 123456789012345678,
+  .Machine$double.xmax, -.Machine$double.xmax, .Machine$double.xmin, 2^-1074, -2^-1074,
+  9.999999999999999e22, 99999999999999.984, 9999999999999998, 0.1080539756114305,
+  7.5368762897118943e-11, -1.197055454440905e39, 2^-22, 1234567890123455,
+  powers, -powers, powers * (1 + 2^-52), powers * (1 - 2^-53), 5 * powers[-632],
+  NA, NaN, Inf, -Inf)
+
+test_that("double texts are as.character's under every scipen and decimal mark", {
+  set.seed(41)
+  n <- 2000
+  values <- c(
+    awkward,
+    random_bits(n),
+    rnorm(n) * 10^sample(-30:30, n, replace = TRUE),
+    round(runif(n), sample(0:15, n, replace = TRUE)),
+    round(runif(n, 0, 1000), 2),
+    as.double(sample(-1e9:1e9, n)),
+    # sixteen digits: the fifteenth rounds on a tie or near one
+    as.numeric(sprintf("%.15e", runif(n) * 10^sample(-40:40, n, replace = TRUE))))
+  for (scipen in c(-10, 0, 3, 100)) {
+    for (mark in c(".", ",")) {
+      with_options(list(scipen = scipen, OutDec = mark), {
+        expected <- as.character(values)
+        got <- slot_texts(values)
+      })
+      expected[is.na(expected)] <- "NA"
+      info <- sprintf("scipen %d, OutDec \"%s\"", scipen, mark)
+      expect_identical(got$val, expected, info = info)
+      expect_identical(got$meta, expected, info = info)
+    }
+  }
+})
+
+test_that("integer and logical texts are as.character's, missing ones \"NA\"", {
+  cases <- list(
+    c(0L, 1L, -1L, 10L, -100000L, 123456789L, .Machine$integer.max,
+      -.Machine$integer.max, NA),
+    sample(-1e6:1e6, 500),
+    c(TRUE, FALSE, NA, TRUE))
+  for (values in cases) {
+    expected <- as.character(values)
+    expected[is.na(expected)] <- "NA"
+    got <- slot_texts(values)
+    expect_identical(got$val, expected, info = typeof(values))
+    expect_identical(got$meta, expected, info = typeof(values))
+  }
+})
+
+test_that("values met again get the same texts", {
+  set.seed(42)
+  readings <- round(rnorm(50, 20, 5), 2)
+  cases <- list(
+    sample(readings, 5000, replace = TRUE),
+    rep(readings, each = 100),
+    sample(c(1:20, NA), 5000, replace = TRUE),
+    sample(c(0, -0, NA, NaN, 1e300, 2^-1074), 5000, replace = TRUE))
+  for (values in cases) {
+    expected <- as.character(values)
+    expected[is.na(expected)] <- "NA"
+    expect_identical(slot_texts(values)$val, expected, info = typeof(values))
+  }
+})
+
+test_that("options R warns about or that lie outside the usual give as.character's texts", {
+  values <- c(123456, 1e5, 0.5, NA)
+  cases <- list(
+    list(scipen = 1e10),
+    list(scipen = -1e10),
+    list(scipen = NA),
+    list(scipen = 3.7),
+    list(scipen = "3"),
+    list(scipen = TRUE),
+    list(OutDec = "\u00b7"))
+  for (k in cases) {
+    with_options(k, {
+      expected <- suppressWarnings(as.character(values))
+      got <- suppressWarnings(slot_texts(values)$val)
+    })
+    expected[is.na(expected)] <- "NA"
+    expect_identical(got, expected, info = paste(names(k), k[[1]]))
+  }
+})
