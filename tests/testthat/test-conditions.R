@@ -15,8 +15,81 @@ test_that("failures are C++ error conditions with message, call and cppstack", {
     expect_identical(class(e), c(k$class, "C++Error", "error", "condition"), info = info)
     expect_identical(names(unclass(e)), c("message", "call", "cppstack"), info = info)
     expect_true(is.character(e$message) && length(e$message) == 1, info = info)
-    expect_true(is.null(e$call) || is.call(e$call), info = info)
+    expect_identical(e$call, k$expr, info = info)
     caught <- tryCatch(eval(k$expr), `C++Error` = function(e) "C++Error")
     expect_identical(caught, "C++Error", info = info)
   }
+})
+
+# The call a failure carries is the host call that reached the routine: the user's
+# reallocateTime(...) however it is reached; for a bare .Call, the call of the function
+# whose code holds it, or NULL at the top level. Never a frame of the evaluation tools.
+test_that("a failure's call is the call that reached the routine, not the tools around it", {
+  file <- tempfile(fileext = ".R")
+  on.exit(unlink(file), add = TRUE)
+  sites <- list(
+    list(site = "top level", code = quote(CALL), dotCall = NULL),
+    list(site = "a function", code = quote({
+      f <- function() CALL
+      f()
+    }), dotCall = quote(f())),
+    list(site = "local()", code = quote(local(CALL)), dotCall = NULL),
+    list(site = "local() in a function", code = quote({
+      f <- function() local(CALL)
+      f()
+    }), dotCall = quote(f())),
+    list(site = "source()", code = quote({
+      writeLines(deparse(quote(CALL)), file)
+      source(file, local = TRUE)
+    }), dotCall = NULL),
+    list(site = "eval()", code = quote(eval(quote(CALL))), dotCall = NULL),
+    list(site = "tryCatch()", code = quote(tryCatch(CALL, warning = identity)), dotCall = NULL),
+    list(site = "tryCatch() in a function", code = quote({
+      f <- function() tryCatch(CALL, warning = identity)
+      f()
+    }), dotCall = quote(f())),
+    list(site = "withCallingHandlers()", code = quote(withCallingHandlers(CALL, warning = identity)),
+         dotCall = NULL),
+    list(site = "an argument of a function", code = quote({
+      pass <- function(x) x
+      pass(CALL)
+    }), dotCall = NULL),
+    list(site = "lapply()", code = quote(lapply(1, function(i) CALL)),
+         dotCall = quote(FUN(X[[i]], ...))),
+    list(site = "testthat", code = quote(expect_error(CALL)), dotCall = NULL))
+  if (requireNamespace("knitr", quietly = TRUE)) {
+    sites <- c(sites, list(list(site = "knitr", code = quote({
+      knitr::knit(text = c("```{r}", "e <- tryCatch(CALL, error = identity)", "```"),
+                  envir = environment(), quiet = TRUE)
+      e
+    }), dotCall = NULL)))
+  }
+  regrid <- quote(reallocateTime(obs, c(1, 2), 1))
+  for (k in sites) {
+    routes <- list(list(call = regrid, expected = regrid),
+                   list(call = quote(.Call(`_plovra_reallocateTime_`, obs, c(1, 2), 1)),
+                        expected = k$dotCall))
+    for (route in routes) {
+      code <- do.call(substitute, list(k$code, list(CALL = route$call)))
+      env <- new.env(parent = environment())
+      env$obs <- obs_frame(1)
+      e <- tryCatch(eval(code, env), error = identity)
+      info <- paste(k$site, deparse(route$call))
+      expect_s3_class(e, "Rcpp::not_compatible")
+      expect_identical(conditionCall(e), route$expected, info = info)
+    }
+  }
+
+  # At the console: R prints the call, or none for a .Call at the top level.
+  script <- c("library(plovra)", "obs <- data.frame(time = 1, item2d = 'a')",
+              "tryCatch(reallocateTime(obs, c(1, 2), 1), error = function(e) print(e))",
+              ".Call(plovra:::`_plovra_reallocateTime_`, obs, c(1, 2), 1)")
+  writeLines(script, file)
+  printed <- suppressWarnings(system2(  # the script ends in an error
+    file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(file)),
+    stdout = TRUE, stderr = TRUE,
+    env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = ":")))))
+  expect_identical(grep("^<Rcpp::not_compatible|^Error", printed, value = TRUE),
+                   c("<Rcpp::not_compatible in reallocateTime(obs, c(1, 2), 1): Expecting a single value: [extent=2].>",
+                     "Error: Expecting a single value: [extent=2]."))
 })
