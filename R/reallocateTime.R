@@ -39,11 +39,13 @@ isName <- function(x) is.character(x) && length(x) == 1L
 # The names that `by`, `time`, `value` and `meta` give must be columns of a data frame.
 checkNames <- function(obs, by, time, value, meta, call) {
   if (!is.data.frame(obs)) {
-    stopFor(call, "`obs` must be a data frame when `by`, `time`, `value` or `meta` name its columns, not %s.",
-            describe(obs))
+    stopFor(call, paste("`obs` must be a data frame when `by`, `time`, `value` or `meta`",
+                        "name its columns, not %s."), describe(obs))
   }
   if (!isName(time)) stopFor(call, "`time` must be a column name, not %s.", describe(time))
-  if (!isName(value)) stopFor(call, "`value` must be a column name, not %s.", describe(value))
+  if (!isName(value)) {
+    stopFor(call, "`value` must be a column name, not %s.", describe(value))
+  }
   if (!is.null(meta) && !isName(meta)) {
     stopFor(call, "`meta` must be a column name or NULL, not %s.", describe(meta))
   }
@@ -56,7 +58,8 @@ checkNames <- function(obs, by, time, value, meta, call) {
   if (!length(by)) return(invisible())
   absent <- by[!by %in% present]
   if (length(absent)) stopFor(call, "`by` column `%s` is not in `obs`.", absent[1L])
-  if (anyDuplicated(by)) stopFor(call, "`by` names column `%s` twice.", by[anyDuplicated(by)])
+  twice <- anyDuplicated(by)
+  if (twice) stopFor(call, "`by` names column `%s` twice.", by[twice])
   taken <- by[by %in% c("time", "val", "meta")]
   if (length(taken)) {
     stopFor(call, "`by` column `%s` has the name of a result column; rename it first.",
@@ -89,9 +92,9 @@ warnIfDateTime <- function(column, name, call) {
   }
   if (is.null(readAs)) return(invisible())
   kind <- intersect(class(column), c("Date", "POSIXct", "POSIXlt", "difftime"))[1L]
-  warning(simpleWarning(sprintf(
-    "`time` column `%s` is of class %s: read as %s; see demo(\"datetime\", package = \"plovra\").",
-    name, kind, readAs), call))
+  warning(simpleWarning(sprintf(paste(
+    "`time` column `%s` is of class %s: read as %s;",
+    "see demo(\"datetime\", package = \"plovra\")."), name, kind, readAs), call))
 }
 
 # Rows to series: `ids` are the `by` columns. Series come in the order order() gives on
@@ -119,7 +122,8 @@ seriesOf <- function(ids) {
 # counted; anything else is hashed, with order() run on the distinct values only (text
 # collates slowly).
 rankOf <- function(column) {
-  if (is.factor(column) || (!is.object(column) && (is.integer(column) || is.logical(column)))) {
+  plain <- !is.object(column) && (is.integer(column) || is.logical(column))
+  if (is.factor(column) || plain) {
     codes <- as.integer(column)
     if (!length(codes) || (anyNA(codes) && all(is.na(codes)))) {
       return(rep.int(1L, length(codes)))
@@ -150,10 +154,12 @@ regridSeries <- function(columns, ids, endTime, step, call) {
   if (any(lengths(columns[-1L]) < rows)) regridOne(lightFrame(columns), endTime, step)
   series <- seriesOf(ids)
   sorted <- lapply(columns, `[`, series$rows)
-  slots <- if (length(series$start)) {
-    regridEach(sorted, series$start, series$size, endTime, step)
+  if (length(series$start)) {
+    slots <- regridEach(sorted, series$start, series$size, endTime, step)
   } else {
-    lapply(regridOne(lightFrame(sorted), endTime, step), `[`, 0L)
+    # No series: the routine still checks the arguments and gives the result's columns.
+    slots <- regridOne(lightFrame(sorted), endTime, step)
+    slots <- lapply(slots, `[`, 0L)
   }
   count <- length(series$start)
   each <- length(slots$time)
