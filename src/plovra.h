@@ -34,7 +34,12 @@ struct Constants {
     SEXP asDataFrame;
     SEXP asDataFrameList;
     SEXP methodsTable;  // base's table of registered S3 methods
-    SEXP naText;        // the string "NA", kept from the collector
+    // Strings, kept from the collector.
+    SEXP naText;
+    SEXP timeText;
+    SEXP valText;
+    SEXP metaText;
+    SEXP dataFrameText;
 };
 extern Constants constants;
 void makeConstants();

@@ -130,8 +130,15 @@ void makeConstants() {
     constants.asDataFrame = Rf_install("as.data.frame");
     constants.asDataFrameList = Rf_install("as.data.frame.list");
     constants.methodsTable = Rf_install(".__S3MethodsTable__.");
-    constants.naText = Rf_mkChar("NA");
-    R_PreserveObject(constants.naText);
+    SEXP texts = Rf_allocVector(STRSXP, 5);
+    R_PreserveObject(texts);
+    const char* words[] = {"NA", "time", "val", "meta", "data.frame"};
+    SEXP* kept[] = {&constants.naText, &constants.timeText, &constants.valText,
+                    &constants.metaText, &constants.dataFrameText};
+    for (int i = 0; i < 5; ++i) {
+        SET_STRING_ELT(texts, i, Rf_mkChar(words[i]));
+        *kept[i] = STRING_ELT(texts, i);
+    }
 }
 
 namespace {
@@ -195,32 +202,35 @@ SEXP expanded(SEXP column) {
 }
 
 // True when as.data.frame on a plain list would run base R's own generic and method:
-// then a frame built here is exactly the one as.data.frame would return.
+// then a frame built here is exactly the one as.data.frame would return. The lookups can
+// run R code: call under unwind protection.
 bool baseBuildsFrames() {
-    bool same = false;
-    unwindProtected([&] {
-        same = foundInBase(constants.asDataFrame) && foundInBase(constants.asDataFrameList);
-        if (!same) return R_NilValue;
-        SEXP table = Rf_findVarInFrame(R_BaseNamespace, constants.methodsTable);
-        if (TYPEOF(table) == PROMSXP) table = Rf_eval(table, R_BaseEnv);  // lazy-loaded
-        if (TYPEOF(table) != ENVSXP) return R_NilValue;
-        SEXP registered = Rf_findVarInFrame(table, constants.asDataFrameList);
-        if (TYPEOF(registered) == PROMSXP) registered = Rf_eval(registered, R_BaseEnv);
-        same = registered == R_UnboundValue ||
-               registered == Rf_findFun(constants.asDataFrameList, R_BaseNamespace);
-        return R_NilValue;
-    });
-    return same;
+    if (!foundInBase(constants.asDataFrame) || !foundInBase(constants.asDataFrameList)) {
+        return false;
+    }
+    SEXP table = Rf_findVarInFrame(R_BaseNamespace, constants.methodsTable);
+    if (TYPEOF(table) == PROMSXP) table = Rf_eval(table, R_BaseEnv);  // lazy-loaded
+    if (TYPEOF(table) != ENVSXP) return true;
+    SEXP registered = Rf_findVarInFrame(table, constants.asDataFrameList);
+    if (TYPEOF(registered) == PROMSXP) registered = Rf_eval(registered, R_BaseEnv);
+    return registered == R_UnboundValue ||
+           registered == Rf_findFun(constants.asDataFrameList, R_BaseNamespace);
 }
 
-SEXP columnNamed(const Rcpp::DataFrame& frame, const char* name) {
-    return frame[name];
+// The first column of that name, found and reported as Rcpp's lookup by name does.
+SEXP columnNamed(SEXP frame, const char* name) {
+    SEXP names = Rf_getAttrib(frame, R_NamesSymbol);
+    if (Rf_isNull(names)) throw Rcpp::index_out_of_bounds("Object was created without names.");
+    for (R_xlen_t i = 0; i < Rf_xlength(frame); ++i) {
+        if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(frame, i);
+    }
+    throw Rcpp::index_out_of_bounds("Index out of bounds: [index='%s'].", name);
 }
 
 // Names that are ALTREP (the deferred texts of a number sequence) make each string as it
 // is read, an allocation that can fail; they are read once under unwind protection, so
-// that the lookups after it, Rcpp's among them, only find strings already made.
-void readNames(const Rcpp::DataFrame& frame) {
+// that the lookups after it only find strings already made.
+void readNames(SEXP frame) {
     SEXP names = Rf_getAttrib(frame, R_NamesSymbol);
     if (TYPEOF(names) != STRSXP || !ALTREP(names)) return;
     Rcpp::unwindProtect([&] {
@@ -229,7 +239,7 @@ void readNames(const Rcpp::DataFrame& frame) {
     });
 }
 
-bool hasColumn(const Rcpp::DataFrame& frame, const char* name) {
+bool hasColumn(SEXP frame, const char* name) {
     SEXP names = Rf_getAttrib(frame, R_NamesSymbol);
     for (R_xlen_t i = 0; i < Rf_xlength(names); ++i) {
         if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return true;
@@ -240,29 +250,33 @@ bool hasColumn(const Rcpp::DataFrame& frame, const char* name) {
 // A value or meta column ready to be read as text. A plain atomic column (no class,
 // base as.character in effect) is kept as it is and turned into text for the winning
 // rows only: as.character is element-wise there, so the texts are the same.
+// Columns of the frame are kept alive by the frame; `made` holds a vector made here.
 struct TextColumn {
-    Rcpp::RObject values;
+    SEXP values = R_NilValue;
+    Rcpp::RObject made;
     bool perWinner = false;
 };
 
 struct Observations {
-    Rcpp::NumericVector time;
+    const double* time = nullptr;
+    R_xlen_t rows = 0;
+    Rcpp::RObject madeTime;
     TextColumn item2d;
     TextColumn meta;
     bool hasMeta = false;
 };
 
-Rcpp::NumericVector readTime(SEXP column) {
+// The time column as doubles: the column itself, or a coerced copy held in `made`.
+SEXP readTime(SEXP column, Rcpp::RObject& made) {
     switch (TYPEOF(column)) {
     case REALSXP:
-        return Rcpp::NumericVector(expanded(column));
+        return expanded(column);
     case LGLSXP:
     case INTSXP:
     case CPLXSXP:
-    case RAWSXP: {
-        Rcpp::Shield<SEXP> coerced(coerceProtected(column, REALSXP));
-        return Rcpp::NumericVector(expanded(coerced));
-    }
+    case RAWSXP:
+        made = coerceProtected(column, REALSXP);
+        return expanded(made);
     default:
         throw Rcpp::not_compatible("Not compatible with requested type: [type=%s; target=%s].",
                                    Rf_type2char(TYPEOF(column)), Rf_type2char(REALSXP));
@@ -293,15 +307,21 @@ TextColumn readText(SEXP column) {
     case RAWSXP:
         text.perWinner = Rf_getAttrib(column, R_ClassSymbol) == R_NilValue &&
                          isBaseFunction(constants.asCharacter);
-        text.values = text.perWinner ? column : asCharacter(column);
+        if (text.perWinner) {
+            text.values = column;
+        } else {
+            text.made = asCharacter(column);
+            text.values = text.made;
+        }
         break;
     case CHARSXP:
     case SYMSXP:
         // What Rcpp's conversion to a character vector makes of them, with the
         // allocation under unwind protection.
-        text.values = Rcpp::unwindProtect([&] {
+        text.made = unwindProtected([&] {
             return Rf_ScalarString(TYPEOF(column) == SYMSXP ? PRINTNAME(column) : column);
         });
+        text.values = text.made;
         break;
     default:
         throw Rcpp::not_compatible("Not compatible with STRSXP: [type=%s].",
@@ -320,12 +340,14 @@ void requireRows(const TextColumn& column, const char* name, R_xlen_t rows) {
 
 // Columns are looked up and converted in this order, which decides the error reported
 // for a frame with several faults.
-Observations readObservations(const Rcpp::DataFrame& frame) {
+Observations readObservations(SEXP frame) {
     Observations obs;
     readNames(frame);
-    obs.time = readTime(columnNamed(frame, "time"));
+    SEXP time = readTime(columnNamed(frame, "time"), obs.madeTime);
+    obs.time = REAL(time);
+    obs.rows = XLENGTH(time);
     obs.item2d = readText(columnNamed(frame, "item2d"));
-    R_xlen_t rows = obs.time.size();
+    R_xlen_t rows = obs.rows;
     if (hasColumn(frame, "meta")) {
         obs.meta = readText(columnNamed(frame, "meta"));
         requireRows(obs.meta, "meta", rows);
@@ -575,10 +597,6 @@ SEXP naTexts(R_xlen_t slots) {
     return out;
 }
 
-SEXP duplicateProtected(SEXP x) {
-    return unwindProtected([&] { return Rf_duplicate(x); });
-}
-
 // The last small grid, kept for the next call: calls on one grid, as for many series in
 // turn, then copy its starts and "NA" texts and skip the walks and the table. The R code
 // that a call runs can call the routine again: while the cache is in use, such a nested
@@ -637,7 +655,7 @@ public:
             useCache();
             return;
         }
-        starts_ = Rcpp::NumericVector(allocProtected(REALSXP, slots_));
+        starts_ = allocProtected(REALSXP, slots_);
         if (slots_ == 0) return;  // no time has a slot: no lookup
         own_.reset(new SlotTable);
         own_->build(endTime, step, REAL(starts_));
@@ -650,28 +668,36 @@ public:
     Grid& operator=(const Grid&) = delete;
 
     R_xlen_t slots() const { return slots_; }
-    SEXP starts() const { return starts_; }
 
-    // A new text column holding "NA" in every slot.
-    SEXP emptyTexts() const {
+    // Puts the slot starts into the first column of the result's list and a text column
+    // of "NA" in every slot into each of the others.
+    void putColumns(SEXP columns) const {
+        R_xlen_t count = XLENGTH(columns);
         if (table_ == &cachedGrid.table) {
-            return duplicateProtected(VECTOR_ELT(cachedGrid.columns, 1));
+            unwindProtected([&] {
+                SET_VECTOR_ELT(columns, 0, Rf_duplicate(VECTOR_ELT(cachedGrid.columns, 0)));
+                for (R_xlen_t i = 1; i < count; ++i) {
+                    SET_VECTOR_ELT(columns, i, Rf_duplicate(VECTOR_ELT(cachedGrid.columns, 1)));
+                }
+                return R_NilValue;
+            });
+            return;
         }
-        return naTexts(slots_);
+        SET_VECTOR_ELT(columns, 0, starts_);
+        for (R_xlen_t i = 1; i < count; ++i) SET_VECTOR_ELT(columns, i, naTexts(slots_));
     }
 
     void place(std::uint64_t bits, Cursor& cursor) const { table_->place(bits, cursor); }
 
 private:
     void useCache() {
-        starts_ = duplicateProtected(VECTOR_ELT(cachedGrid.columns, 0));
         slots_ = cachedGrid.slots;
         table_ = &cachedGrid.table;
         cachedGrid.inUse = true;
     }
 
     R_xlen_t slots_ = 0;
-    Rcpp::NumericVector starts_;
+    Rcpp::RObject starts_;  // the starts of a grid that is not kept
     const SlotTable* table_ = nullptr;
     std::unique_ptr<SlotTable> own_;
 };
@@ -686,14 +712,17 @@ const R_xlen_t slotsPerRegion = 512;
 // never written nor read: on a large grid that few times reach, its pages stay unmapped.
 class Winners {
 public:
-    explicit Winners(R_xlen_t slots)
-        : key_(zeroed<std::uint64_t>(slots)), row_(zeroed<R_xlen_t>(slots)),
-          reached_(zeroed<unsigned char>(slots / slotsPerRegion + 1)) {}
-    ~Winners() {
-        std::free(key_);
-        std::free(row_);
-        std::free(reached_);
+    // One block holds the keys, the rows and the region flags, in that order.
+    explicit Winners(R_xlen_t slots) {
+        std::size_t count = std::size_t(slots);
+        void* block = std::calloc(1, count * (sizeof *key_ + sizeof *row_) +
+                                         count / slotsPerRegion + 1);
+        if (block == nullptr) throw std::bad_alloc();
+        key_ = static_cast<std::uint64_t*>(block);
+        row_ = reinterpret_cast<R_xlen_t*>(key_ + count);
+        reached_ = reinterpret_cast<unsigned char*>(row_ + count);
     }
+    ~Winners() { std::free(key_); }
     Winners(const Winners&) = delete;
     Winners& operator=(const Winners&) = delete;
 
@@ -710,12 +739,6 @@ public:
     R_xlen_t row(R_xlen_t slot) const { return row_[slot]; }
 
 private:
-    template <class T>
-    static T* zeroed(R_xlen_t count) {
-        void* memory = std::calloc(count > 0 ? count : 1, sizeof(T));
-        if (memory == nullptr) throw std::bad_alloc();
-        return static_cast<T*>(memory);
-    }
     std::uint64_t* key_;
     R_xlen_t* row_;
     unsigned char* reached_;
@@ -734,12 +757,10 @@ void forEachRegion(const Winners& winners, R_xlen_t slots, Visit visit) {
 // single-precision bounds; negative, missing and too large times take no slot. While
 // the rows stay in the cursor's slot, the best of them is kept at hand, and offered to
 // the slot once the rows move on.
-void pickWinners(const Rcpp::NumericVector& time, const Grid& grid, Winners& winners) {
+void pickWinners(const double* at, R_xlen_t rows, const Grid& grid, Winners& winners) {
     if (grid.slots() == 0) return;
     const std::uint64_t sentinelBits = bitsOf(gridSentinel);
     const std::uint64_t negativeZero = bitsOf(-0.0);
-    const double* at = time.begin();
-    R_xlen_t rows = time.size();
     Cursor cursor;
     std::uint64_t bestBits = 0;
     R_xlen_t bestRow = -1;  // none yet
@@ -826,17 +847,23 @@ void fillTexts(const TextColumn& column, const Winners& winners, SEXP out) {
     R_xlen_t slots = Rf_xlength(out);
     // Logical, integer and double winners get their texts made here, when that is sure
     // to give R's own; the others, and these when it is not, from R's as.character.
-    NumberTexts numbers(column.perWinner ? SEXP(column.values) : R_NilValue, slots);
+    NumberTexts numbers(column.perWinner ? column.values : R_NilValue, slots);
     bool native = numbers.ready();
-    Rcpp::RObject texts(column.perWinner && !native ? winnerTexts(column, winners, slots)
-                                                    : SEXP(column.values));
+    Rcpp::RObject made;
+    SEXP texts = column.values;
+    if (column.perWinner && !native) {
+        made = winnerTexts(column, winners, slots);
+        texts = made;
+    }
     TextReader reader(texts);
     const R_xlen_t ahead = 16;
+    // A short column stays in the cache: nothing to ask for ahead.
+    const bool fetch = !column.perWinner && Rf_xlength(texts) > (R_xlen_t(1) << 14);
     // An ALTREP text column (the deferred texts of a number column) makes each string
     // as it is read: an allocation that can fail, and slow (R takes microseconds per
     // number), so this loop looks for an interrupt more often than the others. It runs
     // under unwind protection: an error or interrupt unwinds the routine on its way out.
-    Rcpp::unwindProtect([&] {
+    unwindProtected([&] {
         R_xlen_t winner = 0;  // the next of the texts made for the winning rows only
         forEachRegion(winners, slots, [&](R_xlen_t begin, R_xlen_t end, bool reached) {
             if (begin > 0 && begin % textsBetweenChecks == 0) R_CheckUserInterrupt();
@@ -845,7 +872,7 @@ void fillTexts(const TextColumn& column, const Winners& winners, SEXP out) {
                     if (slot + ahead < end && winners.row(slot + ahead) != 0) {
                         numbers.fetch(winners.row(slot + ahead) - 1);
                     }
-                } else if (!column.perWinner) {
+                } else if (fetch) {
                     if (slot + 2 * ahead < end && winners.row(slot + 2 * ahead) != 0) {
                         reader.fetchElement(winners.row(slot + 2 * ahead) - 1);
                     }
@@ -865,44 +892,47 @@ void fillTexts(const TextColumn& column, const Winners& winners, SEXP out) {
     });
 }
 
-// The result frame: time, val and, when the input had meta, meta. Built here when base
-// R's as.data.frame would produce exactly this object; handed to as.data.frame otherwise.
-// The list and its attributes are made under unwind protection: each allocation can fail.
-Rcpp::List resultFrame(SEXP time, SEXP val, SEXP meta) {
-    bool asFrame = baseBuildsFrames();
-    Rcpp::List columns(Rcpp::unwindProtect([&] {
-        const char* labels[] = {"time", "val", "meta"};
-        SEXP values[] = {time, val, meta};
-        int count = meta == R_NilValue ? 2 : 3;
+// The result's column list, named time, val and, with meta, meta; its vectors are put in
+// as they are made, which keeps them from the collector.
+Rcpp::List resultColumns(bool hasMeta) {
+    return Rcpp::List(unwindProtected([&] {
+        const SEXP labels[] = {constants.timeText, constants.valText, constants.metaText};
+        int count = hasMeta ? 3 : 2;
         SEXP list = PROTECT(Rf_allocVector(VECSXP, count));
         SEXP names = PROTECT(Rf_allocVector(STRSXP, count));
-        for (int i = 0; i < count; ++i) {
-            SET_VECTOR_ELT(list, i, values[i]);
-            SET_STRING_ELT(names, i, Rf_mkChar(labels[i]));
-        }
+        for (int i = 0; i < count; ++i) SET_STRING_ELT(names, i, labels[i]);
         Rf_setAttrib(list, R_NamesSymbol, names);
-        if (asFrame) {
-            // Compact row names 1..slots, the form base R's data frames hold.
-            R_xlen_t slots = Rf_xlength(time);
-            SEXP rowNames = PROTECT(Rf_allocVector(INTSXP, slots == 0 ? 0 : 2));
-            if (slots > 0) {
-                INTEGER(rowNames)[0] = NA_INTEGER;
-                INTEGER(rowNames)[1] = -int(slots);
-            }
-            Rf_setAttrib(list, R_RowNamesSymbol, rowNames);
-            Rf_setAttrib(list, R_ClassSymbol, PROTECT(Rf_mkString("data.frame")));
-            UNPROTECT(2);
-        }
         UNPROTECT(2);
         return list;
     }));
+}
+
+// The result frame: the columns made a data frame here when base R's as.data.frame would
+// produce exactly this object; handed to as.data.frame otherwise. The attributes are made
+// under unwind protection: each allocation can fail.
+Rcpp::List resultFrame(const Rcpp::List& columns) {
+    bool asFrame = false;
+    unwindProtected([&] {
+        asFrame = baseBuildsFrames();
+        if (!asFrame) return R_NilValue;
+        // Compact row names 1..slots, the form base R's data frames hold.
+        R_xlen_t slots = Rf_xlength(VECTOR_ELT(columns, 0));
+        SEXP rowNames = PROTECT(Rf_allocVector(INTSXP, slots == 0 ? 0 : 2));
+        if (slots > 0) {
+            INTEGER(rowNames)[0] = NA_INTEGER;
+            INTEGER(rowNames)[1] = -int(slots);
+        }
+        Rf_setAttrib(columns, R_RowNamesSymbol, rowNames);
+        Rf_setAttrib(columns, R_ClassSymbol, PROTECT(Rf_ScalarString(constants.dataFrameText)));
+        UNPROTECT(2);
+        return R_NilValue;
+    });
     if (!asFrame) {
         Rcpp::List frame(convertUsing(columns, "as.data.frame"));
         requireFrame(frame);
         return frame;
     }
-    Rcpp::List frame(columns);
-    return frame;
+    return columns;
 }
 
 }  // namespace
@@ -911,11 +941,10 @@ Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step) {
     Observations observations = readObservations(obs);
     Grid grid(endTime, step);
     Winners winners(grid.slots());
-    pickWinners(observations.time, grid, winners);
-    Rcpp::RObject val(grid.emptyTexts());
-    Rcpp::RObject meta;
-    if (observations.hasMeta) meta = grid.emptyTexts();
-    fillTexts(observations.item2d, winners, val);
-    if (observations.hasMeta) fillTexts(observations.meta, winners, meta);
-    return resultFrame(grid.starts(), val, meta);
+    pickWinners(observations.time, observations.rows, grid, winners);
+    Rcpp::List columns(resultColumns(observations.hasMeta));
+    grid.putColumns(columns);
+    fillTexts(observations.item2d, winners, VECTOR_ELT(columns, 1));
+    if (observations.hasMeta) fillTexts(observations.meta, winners, VECTOR_ELT(columns, 2));
+    return resultFrame(columns);
 }
