@@ -119,6 +119,31 @@ test_that("a method registered for as.data.frame on lists builds the result", {
   expect_identical(built, 1)
 })
 
+test_that("a function attached on the search path takes part, as in a call from the global env", {
+  obs <- frame_of(time = c(0, 1), item2d = c(TRUE, FALSE))
+  plain <- reallocateTime(obs, 1, 1)
+  # R's method dispatch looks past the global env in base, not on the search path, so
+  # an attached as.data.frame.list may or may not run; the result is the same.
+  cases <- list(
+    list(name = "as.character", val = c("<TRUE>", "<FALSE>"), seen = 1),
+    list(name = "as.data.frame", val = c("TRUE", "FALSE"), seen = 1),
+    list(name = "as.data.frame.list", val = c("TRUE", "FALSE"), seen = 0:1))
+  for (k in cases) {
+    seen <- 0
+    mask <- list(function(x, ...) {
+      seen <<- seen + 1
+      out <- get(k$name, baseenv())(x, ...)
+      if (k$name == "as.character") paste0("<", out, ">") else out
+    })
+    names(mask) <- k$name
+    attach(mask, name = "plovra:mask", warn.conflicts = FALSE)
+    got <- tryCatch(reallocateTime(obs, 1, 1), finally = detach("plovra:mask"))
+    expect_identical(got$val, k$val, info = k$name)
+    expect_true(seen %in% k$seen, info = k$name)
+    expect_identical(reallocateTime(obs, 1, 1), plain, info = k$name)
+  }
+})
+
 test_that("a failing as.data.frame for the result is a conversion error", {
   local_global(as.data.frame = function(x, ...) stop("not today"))
   expect_error(reallocateTime(obs_frame(1, "a"), 1, 1),
