@@ -143,7 +143,9 @@ columns first (their values and classes as in \code{obs}, one per slot row), the
   Errors are R conditions whose first class names the kind of fault
   (\code{"Rcpp::not_compatible"}, \code{"Rcpp::index_out_of_bounds"} or
   \code{"Rcpp::exception"}), followed by \code{"C++Error"}, \code{"error"} and
-  \code{"condition"}. \code{endTime} is checked first, then \code{step}, then
+  \code{"condition"}; their call is the \code{reallocateTime()} call as written, also
+  inside \code{lapply()}, \code{tryCatch()} or \code{source()}. \code{endTime} is
+  checked first, then \code{step}, then
   \code{obs}, then its columns, then the grid. The messages a user can meet:
   \describe{
     \item{\code{endTime} or \code{step} not of length one}{
