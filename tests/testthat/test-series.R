@@ -176,3 +176,24 @@ test_that("random frames of many series re-grid as series one by one do", {
                      info = sprintf("case %d: by %s", i, toString(by)))
   }
 })
+
+test_that("a failure in a series carries the user's call", {
+  short <- frame_of(sensor = c("a", "b"), t = c(1, 2), reading = 1)
+  regridAll <- function(frame) reallocateTime(frame, 1, 0, by = "sensor", time = "t",
+                                              value = "reading")
+  cases <- list(
+    quote(reallocateTime(readings, 2, 0, by = "sensor", time = "t", value = "reading")),
+    quote(reallocateTime(readings[0, ], 2, 0, by = c("site", "sensor"), time = "t",
+                         value = "reading")),
+    quote(reallocateTime(readings, 2, 0, time = "t", value = "reading")),
+    quote(reallocateTime(short, 2, 1, by = "sensor", time = "t", value = "reading")),
+    quote(regridAll(readings)))
+  for (call in cases) {
+    e <- failure(eval(call))
+    expected <- if (identical(call[[1]], quote(regridAll))) body(regridAll) else call
+    expect_s3_class(e, "C++Error")
+    expect_identical(conditionCall(e), expected, info = deparse(call))
+  }
+  e <- failure(lapply(list(readings), regridAll))
+  expect_identical(conditionCall(e), body(regridAll))
+})
