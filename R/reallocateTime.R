@@ -122,7 +122,7 @@ seriesOf <- function(ids) {
 # counted; anything else is hashed, with order() run on the distinct values only (text
 # collates slowly).
 rankOf <- function(column) {
-  plain <- !is.object(column) && (is.integer(column) || is.logical(column))
+  plain <- !is.object(column) && (is.integer(column) || is.logical(column) || is.raw(column))
   if (is.factor(column) || plain) {
     codes <- as.integer(column)
     if (!length(codes) || (anyNA(codes) && all(is.na(codes)))) {

@@ -27,7 +27,8 @@ test_that("by gives what re-gridding each series on its own and binding gives", 
     chr = c("b", "a", NA, "b", "a", "b", NA), fct = readings$site,
     int = c(2L, NA, 2L, 1L, 1L, NA, 2L), dbl = c(0.5, -0, 0, NA, 0.5, 0.5, NA),
     lgl = c(TRUE, NA, FALSE, TRUE, TRUE, FALSE, NA),
-    day = .Date(c(3, 1, 3, NA, 1, 2, 3)))
+    day = .Date(c(3, 1, 3, NA, 1, 2, 3)), byte = as.raw(c(9, 0, 9, 1, 1, 0, 9)),
+    cplx = c(1i, 1, 1i, NA, 1, 1i, -1))
   cases <- list(
     list(by = "sensor"),
     list(by = "site"),
@@ -38,6 +39,7 @@ test_that("by gives what re-gridding each series on its own and binding gives", 
     list(by = "chr", frame = cbind(renamed(readings), ids)),
     list(by = c("int", "lgl"), frame = cbind(renamed(readings), ids)),
     list(by = c("dbl", "day", "fct"), frame = cbind(renamed(readings), ids)),
+    list(by = c("cplx", "chr"), frame = cbind(renamed(readings), ids)),
     list(by = "sensor", end = -1),
     list(by = "sensor", frame = readings[0, ]),
     list(by = c("site", "sensor"), frame = readings[0, ], meta = "note"),
@@ -52,6 +54,12 @@ test_that("by gives what re-gridding each series on its own and binding gives", 
     info <- paste(deparse(k[c("by", "meta", "end")]), nrow(frame))
     expect_identical(do.call(reallocateTime, args), expected, info = info)
   }
+  # order() cannot sort raw ids; their series come in the order of the bytes' values.
+  frame <- cbind(renamed(readings), ids)
+  frame$bytecode <- as.integer(frame$byte)
+  got <- reallocateTime(frame, 2, 1, by = "byte")
+  expect_identical(got$byte, as.raw(rep(c(0, 1, 9), each = 3)))
+  expect_identical(got[-1], reallocateTime(frame, 2, 1, by = "bytecode")[-1])
 })
 
 test_that("an empty input gives an empty result with the by columns and their classes", {
