@@ -55,11 +55,8 @@ struct Powers {
         }
     }
 };
-const Powers& powers() {
-    static const Powers table;
-    return table;
-}
-long double tenToThe(int k) { return powers().exact[k - lowestPower]; }
+const Powers powerTable;
+long double tenToThe(int k) { return powerTable.exact[k - lowestPower]; }
 
 // floor(log10(r)) for r > 0, as R computes it. Away from a power of ten the binary
 // exponent and one comparison decide; near one, where log10's rounding may land on the
@@ -70,7 +67,7 @@ int decimalExponent(double r) {
     int binary = int(bits >> 52) - 1023;
     if (binary == -1023) return int(std::floor(std::log10(r)));  // subnormal
     int below = (binary * 78913) >> 18;  // floor(binary * log10(2))
-    double next = powers().near[below + 1 - lowestPower];
+    double next = powerTable.near[below + 1 - lowestPower];
     if (r >= next * (1 + 1e-12)) return below + 1;
     if (r < next * (1 - 1e-12)) return below;
     return int(std::floor(std::log10(r)));
@@ -95,6 +92,7 @@ Decimal significant(double r) {
     int kp = decimalExponent(r) - significantDigits + 1;
     long double scaled = r;
     long double margin = closeMargin;
+    bool exactPower = std::abs(kp) <= 22;
     if (std::abs(kp) <= exactPowers) {
         if (std::abs(kp) > 22) margin = wideMargin;
         if (kp > 0) {
@@ -111,25 +109,32 @@ Decimal significant(double r) {
     if (scaled < tenTo[significantDigits - 1]) {
         scaled *= 10.0;
         kp--;
+        exactPower = exactPower && kp >= -22;
     }
     // rintl rounds as nearbyintl does, in the current mode, without its cost of saving
     // and restoring the floating-point environment.
     long double nearest = rintl(scaled);
     long double offTie = 0.5L - fabsl(scaled - nearest);
-    d.digits = std::uint64_t((long long)nearest);
+    d.digits = std::uint64_t(double(nearest));  // below 2^53: exact, and a cheap conversion
     // On a tie both neighbours are candidates; which one R takes matters only when one
-    // of them ends in zero, so that R would drop a digit for it.
+    // of them ends in zero, so that R would drop a digit for it. A tie that is exact
+    // (scaled by an exact power, without rounding) is no question: R rounds it to even.
     std::uint64_t below = scaled < nearest ? d.digits - 1 : d.digits;
-    d.tie = offTie < tieMargin && (below % 10 == 0 || below % 10 == 9);
+    if (offTie < tieMargin && (below % 10 == 0 || below % 10 == 9)) {
+        d.tie = !exactPower || (kp >= 0 ? std::fma(scaled, tenTo[kp], -(long double)r)
+                                        : std::fma((long double)r, tenTo[-kp], -scaled)) != 0;
+    }
     d.nsig = significantDigits;
     static const struct {
         std::uint64_t power;
         int zeros;
     } strips[] = {{100000000, 8}, {10000, 4}, {100, 2}, {10, 1}};
-    for (const auto& strip : strips) {
-        while (d.nsig > strip.zeros && d.digits % strip.power == 0) {
-            d.digits /= strip.power;
-            d.nsig -= strip.zeros;
+    if (d.digits % 10 == 0) {
+        for (const auto& strip : strips) {
+            while (d.nsig > strip.zeros && d.digits % strip.power == 0) {
+                d.digits /= strip.power;
+                d.nsig -= strip.zeros;
+            }
         }
     }
     if (d.digits == 10) {  // 10^15: all fifteen digits were zeros
@@ -141,10 +146,13 @@ Decimal significant(double r) {
         kp++;
     }
     d.kpower = kp + significantDigits - 1;
-    int right = significantDigits - d.kpower;
-    right = right < 0 ? 0 : right > exactPowers ? exactPowers : right;
-    double fuzz = 0.5 / double(tenTo[right]);
-    d.widens = d.kpower > 0 && d.kpower <= exactPowers && r < tenTo[d.kpower] - fuzz;
+    // With more than one digit, the value lies above the power of ten: no widening.
+    if (d.nsig == 1 && d.kpower > 0 && d.kpower <= exactPowers) {
+        int right = significantDigits - d.kpower;
+        right = right < 0 ? 0 : right;
+        double fuzz = 0.5 / double(tenTo[right]);
+        d.widens = r < tenTo[d.kpower] - fuzz;
+    }
     d.rounded = wideLongDouble && offTie > margin;
     return d;
 }
@@ -160,7 +168,7 @@ void writeFour(std::uint32_t v, char* out) {
     std::memcpy(out + 2, digitPairs + 2 * (v % 100), 2);
 }
 
-// Writes the last `count` decimal digits of v, most significant first, eight at a time.
+// Writes the last `count` decimal digits of v, most significant first.
 void writeDigits(std::uint64_t v, int count, char* out) {
     char* p = out + count;
     while (count >= 8) {
@@ -171,12 +179,13 @@ void writeDigits(std::uint64_t v, int count, char* out) {
         writeFour(low % 10000, p + 4);
         count -= 8;
     }
-    if (count > 0) {
-        char last[8];
-        writeFour(std::uint32_t(v % 100000000) / 10000, last);
-        writeFour(std::uint32_t(v % 10000), last + 4);
-        for (int i = 0; i < count; ++i) out[i] = last[8 - count + i];
+    std::uint32_t rest = std::uint32_t(v);
+    for (; count >= 2; count -= 2) {
+        p -= 2;
+        std::memcpy(p, digitPairs + 2 * (rest % 100), 2);
+        rest /= 100;
     }
+    if (count == 1) p[-1] = char('0' + rest % 10);
 }
 
 int digitCount(std::uint64_t v) {
@@ -193,6 +202,19 @@ int writeNumber(std::uint64_t v, char* out) {
     int count = digitCount(v);
     writeDigits(v, count, out);
     return count;
+}
+
+// With the digits written one mark's width past p, moves the first `at` of them down to
+// p and puts the decimal mark after them; returns the end of the `count` digits.
+char* markAt(char* p, int at, int count, const Notation& notation) {
+    int width = int(notation.decimalMark.size());
+    for (int i = 0; i < at; ++i) p[i] = p[i + width];
+    if (width == 1) {
+        p[at] = notation.decimalMark[0];
+    } else {
+        std::memcpy(p + at, notation.decimalMark.data(), width);
+    }
+    return p + count + width;
 }
 
 char* writeMark(char* p, const Notation& notation) {
@@ -255,47 +277,43 @@ int writeDouble(double x, const Notation& notation, char* out) {
     int scientificWidth = negative + (d.nsig > 1) + (d.nsig - 1) + 4 + exponentWidth;
     bool fixed = fixedWidth <= scientificWidth + notation.scipen;
 
-    char digits[24];
-    writeDigits(d.digits, d.nsig, digits);
     char* p = out;
+    if (negative) *p++ = '-';
     if (fixed && d.rounded && d.kpower < significantDigits) {
         // The digits correctly rounded are the ones printf shows; no padding is needed,
         // as the integer part has at least the width counted for it.
-        if (negative) *p++ = '-';
         if (d.kpower >= 0) {
             int integerDigits = d.kpower + 1;
-            int shown = d.nsig < integerDigits ? d.nsig : integerDigits;
-            std::memcpy(p, digits, shown);
-            p += shown;
-            for (int i = shown; i < integerDigits; ++i) *p++ = '0';
             if (d.nsig > integerDigits) {
-                p = writeMark(p, notation);
-                std::memcpy(p, digits + integerDigits, d.nsig - integerDigits);
-                p += d.nsig - integerDigits;
+                writeDigits(d.digits, d.nsig, p + notation.decimalMark.size());
+                return int(markAt(p, integerDigits, d.nsig, notation) - out);
             }
-        } else {
-            *p++ = '0';
-            p = writeMark(p, notation);
-            for (int i = 1; i < -d.kpower; ++i) *p++ = '0';
-            std::memcpy(p, digits, d.nsig);
-            p += d.nsig;
+            writeDigits(d.digits, d.nsig, p);
+            for (int i = d.nsig; i < integerDigits; ++i) p[i] = '0';
+            return int(p + integerDigits - out);
         }
-        return int(p - out);
+        *p++ = '0';
+        p = writeMark(p, notation);
+        for (int i = 1; i < -d.kpower; ++i) *p++ = '0';
+        writeDigits(d.digits, d.nsig, p);
+        return int(p + d.nsig - out);
     }
     if (!fixed && d.rounded) {
-        if (negative) *p++ = '-';
-        *p++ = digits[0];
         if (d.nsig > 1) {
-            p = writeMark(p, notation);
-            std::memcpy(p, digits + 1, d.nsig - 1);
-            p += d.nsig - 1;
+            writeDigits(d.digits, d.nsig, p + notation.decimalMark.size());
+            p = markAt(p, 1, d.nsig, notation);
+        } else {
+            *p++ = char('0' + d.digits);
         }
         *p++ = 'e';
         *p++ = d.kpower < 0 ? '-' : '+';
         int exponent = std::abs(d.kpower);
-        if (exponent < 10) *p++ = '0';
-        p += writeNumber(std::uint64_t(exponent), p);
-        return int(p - out);
+        if (exponent >= 100) {
+            *p++ = char('0' + exponent / 100);
+            exponent %= 100;
+        }
+        std::memcpy(p, digitPairs + 2 * exponent, 2);
+        return int(p + 2 - out);
     }
 
     // Otherwise as printf writes it: the exact value rounded to the digits R asks for,
@@ -315,8 +333,8 @@ int writeDouble(double x, const Notation& notation, char* out) {
     int length = int(done.ptr - printed);
     int padding = width > length ? width - length : 0;
     if (padding + length >= textCapacity) return 0;
-    std::memset(p, ' ', padding);
-    return padding + finishPrinted(printed, length, notation, p + padding);
+    std::memset(out, ' ', padding);
+    return padding + finishPrinted(printed, length, notation, out + padding);
 }
 
 int writeInteger(int x, char* out) {
