@@ -11,12 +11,14 @@ TARBALL := $(PKG)_$(VERSION).tar.gz
 # missing ones are installed into .lib.
 export R_LIBS := $(LIB)$(if $(R_LIBS),:$(R_LIBS))
 
-# Fuzz seed and call counts: `make fuzz SEED=7 N=200000` for a long run.
+# Seed and counts of fuzz calls or formatcheck values: `make fuzz SEED=7 N=200000`,
+# `make formatcheck N=1e8` for long runs.
 SEED ?= 1
 N ?= 20000
 SANITIZE_N ?= 5000
 
-.PHONY: all deps install demo figure test check clean sanitize valgrind fuzz stress bench
+.PHONY: all deps install demo figure test check clean sanitize valgrind fuzz formatcheck stress \
+  bench
 
 all: test
 
@@ -64,6 +66,10 @@ valgrind: deps
 
 fuzz: deps
 	tools/with-build.sh $(RSCRIPT) tools/fuzz.R $(SEED) $(N)
+
+# The routine's texts of doubles against as.character(), in batches of a million values.
+formatcheck: deps
+	tools/with-build.sh $(RSCRIPT) tools/formatcheck.R $(SEED) $(N)
 
 stress: deps
 	tools/with-build.sh tools/stress.sh
