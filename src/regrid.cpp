@@ -218,8 +218,7 @@ bool baseBuildsFrames() {
 }
 
 // The first column of that name, found and reported as Rcpp's lookup by name does.
-SEXP columnNamed(SEXP frame, const char* name) {
-    SEXP names = Rf_getAttrib(frame, R_NamesSymbol);
+SEXP columnNamed(SEXP frame, SEXP names, const char* name) {
     if (Rf_isNull(names)) throw Rcpp::index_out_of_bounds("Object was created without names.");
     for (R_xlen_t i = 0; i < Rf_xlength(frame); ++i) {
         if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(frame, i);
@@ -230,17 +229,17 @@ SEXP columnNamed(SEXP frame, const char* name) {
 // Names that are ALTREP (the deferred texts of a number sequence) make each string as it
 // is read, an allocation that can fail; they are read once under unwind protection, so
 // that the lookups after it only find strings already made.
-void readNames(SEXP frame) {
+SEXP readNames(SEXP frame) {
     SEXP names = Rf_getAttrib(frame, R_NamesSymbol);
-    if (TYPEOF(names) != STRSXP || !ALTREP(names)) return;
+    if (TYPEOF(names) != STRSXP || !ALTREP(names)) return names;
     Rcpp::unwindProtect([&] {
         for (R_xlen_t i = 0; i < XLENGTH(names); ++i) (void)STRING_ELT(names, i);
         return R_NilValue;
     });
+    return names;
 }
 
-bool hasColumn(SEXP frame, const char* name) {
-    SEXP names = Rf_getAttrib(frame, R_NamesSymbol);
+bool hasColumn(SEXP names, const char* name) {
     for (R_xlen_t i = 0; i < Rf_xlength(names); ++i) {
         if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return true;
     }
@@ -342,14 +341,14 @@ void requireRows(const TextColumn& column, const char* name, R_xlen_t rows) {
 // for a frame with several faults.
 Observations readObservations(SEXP frame) {
     Observations obs;
-    readNames(frame);
-    SEXP time = readTime(columnNamed(frame, "time"), obs.madeTime);
+    SEXP names = readNames(frame);
+    SEXP time = readTime(columnNamed(frame, names, "time"), obs.madeTime);
     obs.time = REAL(time);
     obs.rows = XLENGTH(time);
-    obs.item2d = readText(columnNamed(frame, "item2d"));
+    obs.item2d = readText(columnNamed(frame, names, "item2d"));
     R_xlen_t rows = obs.rows;
-    if (hasColumn(frame, "meta")) {
-        obs.meta = readText(columnNamed(frame, "meta"));
+    if (hasColumn(names, "meta")) {
+        obs.meta = readText(columnNamed(frame, names, "meta"));
         requireRows(obs.meta, "meta", rows);
         obs.hasMeta = true;
     }
