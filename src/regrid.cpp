@@ -909,7 +909,7 @@ Rcpp::List resultColumns(bool hasMeta) {
 // The result frame: the columns made a data frame here when base R's as.data.frame would
 // produce exactly this object; handed to as.data.frame otherwise. The attributes are made
 // under unwind protection: each allocation can fail.
-Rcpp::List resultFrame(const Rcpp::List& columns) {
+void makeFrame(Rcpp::List& columns) {
     bool asFrame = false;
     unwindProtected([&] {
         asFrame = baseBuildsFrames();
@@ -929,9 +929,8 @@ Rcpp::List resultFrame(const Rcpp::List& columns) {
     if (!asFrame) {
         Rcpp::List frame(convertUsing(columns, "as.data.frame"));
         requireFrame(frame);
-        return frame;
+        columns = frame;
     }
-    return columns;
 }
 
 }  // namespace
@@ -945,5 +944,6 @@ Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step) {
     grid.putColumns(columns);
     fillTexts(observations.item2d, winners, VECTOR_ELT(columns, 1));
     if (observations.hasMeta) fillTexts(observations.meta, winners, VECTOR_ELT(columns, 2));
-    return resultFrame(columns);
+    makeFrame(columns);
+    return columns;
 }
