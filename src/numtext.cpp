@@ -10,10 +10,8 @@ namespace {
 
 // R writes a double with this many significant digits at most.
 const int significantDigits = 15;
-// The largest power of ten in R's table of exact powers, and the smallest decimal
-// exponent of a normal double, where R scales in two steps.
+// The largest power of ten in R's table of powers.
 const int exactPowers = 27;
-const int smallestExponent = -308;
 
 // R's table holds double constants: from 1e23 on, they are not the exact powers.
 const long double tenTo[exactPowers + 1] = {
@@ -25,7 +23,7 @@ const long double tenTo[exactPowers + 1] = {
 // near a tie. Farther from a tie than these margins (in units of the 15th digit), R's
 // digits are the correctly rounded ones: scaled by an exact power of ten or by powl()
 // the error is a few units of long double's last place; by one of the inexact double
-// constants (1e23 to 1e27) or in two steps through 1e303 it reaches a tenth of a unit.
+// constants (1e23 to 1e27) it reaches a tenth of a unit.
 // The margins hold for an 80-bit long double; where long double is no wider than
 // double (as under valgrind) no digits are taken as correctly rounded.
 bool extendedPrecision() {
@@ -100,9 +98,6 @@ Decimal significant(double r) {
         } else if (kp < 0) {
             scaled *= tenTo[-kp];
         }
-    } else if (kp <= smallestExponent) {
-        scaled = (scaled * 1e+303) / tenToThe(kp + 303);
-        margin = wideMargin;
     } else {
         scaled /= tenToThe(kp);
     }
@@ -363,7 +358,8 @@ std::vector<double> awkwardDoubles() {
         0x1.1c37937e07fffp+53,              // 9999999999999998
         0x1.4b79aee142d0bp-34, 0x1.ba96ce3743131p-4, -0x1.c2483f4b1eb96p+129,
         0x1.769060233934ep-41, 0x1.ca431969dbde7p+132, 0x1.df8f493a84d6ep-36,
-        0x1.51d64b74f372p-27, 20.45, 19.99, 1e-300, 1e300, 1.7e308,
+        0x1.51d64b74f372p-27, 0x1.d53b2750094f5p-998, 0x1.e1d148da1d2bdp-1000,
+        0x1.b47f2ff8p-982, 0x0.004ea048b4p-1022, 20.45, 19.99, 1e-300, 1e300, 1.7e308,
         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::quiet_NaN(), NA_REAL};
     for (int k = -324; k <= 308; k += k < -30 || k > 30 ? 7 : 1) {
