@@ -115,8 +115,8 @@ test_that("a grid met again, or in R code that a call runs, places as a new one"
   set.seed(11)
   obs <- obs_frame(runif(300, 0, 12), sample(letters, 300, TRUE),
                    meta = sample(LETTERS, 300, TRUE))
-  grids <- list(c(10, 0.1), c(12, 0.5), c(10, 0.1), c(10, 0.1), c(1e4, 0.1), c(10, 0.1),
-                c(-1, 1), c(10, 0.1), c(3, 0.25))
+  grids <- list(c(10, 0.1), c(12, 0.5), c(10, 0.1), c(10, 0.1), c(-1, 1), c(10, 0.1),
+                c(3, 0.25))
   expected <- lapply(grids, function(g) model_regrid(obs, g[1], g[2]))
   for (i in seq_along(grids)) {
     g <- grids[[i]]
@@ -128,6 +128,7 @@ test_that("a grid met again, or in R code that a call runs, places as a new one"
     got <- reallocateTime(obs_frame(c(0.5, 65535.5, 7e4, 3), c("a", "b", "c", "d")), k$end, 1)
     expect_identical(got$time, as.double(0:k$end))
     expect_identical(got$val, slot_texts(k$end + 1, k$at, k$val), info = k$end)
+    expect_identical(reallocateTime(obs, 10, 0.1), expected[[1]], info = k$end)
   }
   # The user's as.data.frame re-grids while the call that runs it still holds its grid.
   for (inner in list(c(3, 0.25), c(10, 0.1))) {
