@@ -115,6 +115,8 @@ Decimal significant(double r) {
     // of them ends in zero, so that R would drop a digit for it. A tie that is exact
     // (scaled by an exact power, without rounding) is no question: R rounds it to even.
     std::uint64_t below = scaled < nearest ? d.digits - 1 : d.digits;
+    // More than fifteen digits: log10 placed the value a power of ten too low.
+    if (nearest > tenTo[significantDigits]) d.tie = true;
     if (offTie < tieMargin && (below % 10 == 0 || below % 10 == 9)) {
         d.tie = !exactPower || (kp >= 0 ? std::fma(scaled, tenTo[kp], -(long double)r)
                                         : std::fma((long double)r, tenTo[-kp], -scaled)) != 0;
@@ -327,7 +329,7 @@ int writeDouble(double x, const Notation& notation, char* out) {
     if (done.ec != std::errc()) return 0;
     int length = int(done.ptr - printed);
     int padding = width > length ? width - length : 0;
-    if (padding + length >= textCapacity) return 0;
+    if (padding + length + int(notation.decimalMark.size()) > textCapacity) return 0;
     std::memset(out, ' ', padding);
     return padding + finishPrinted(printed, length, notation, out + padding);
 }
@@ -405,7 +407,8 @@ bool matchesR(SEXPTYPE type, const Values& values, Write write) {
         int length = write(values[i], buffer);
         if (length == 0) continue;  // left to R in use as well
         SEXP text = STRING_ELT(texts, i);
-        if (!sameText(text, buffer, length) || (length > 0 && Rf_getCharCE(text) != CE_NATIVE)) return false;
+        if (!sameText(text, buffer, length)) return false;
+        if (length > 0 && Rf_getCharCE(text) != CE_NATIVE) return false;
     }
     return true;
 }
@@ -513,7 +516,11 @@ NumberTexts::NumberTexts(SEXP column, R_xlen_t slots) : type_(TYPEOF(column)) {
 }
 
 void NumberTexts::fetch(R_xlen_t row) const {
+#if defined(__GNUC__)
     __builtin_prefetch(static_cast<const char*>(data_) + row * width_);
+#else
+    (void)row;
+#endif
 }
 
 SEXP NumberTexts::text(R_xlen_t row) {
