@@ -4,8 +4,9 @@
 # digit is a 5 (the fifteenth digit then rounds on a tie or very near one), tiny and
 # subnormal values, neighbours of powers of ten. Each batch runs under one notation
 # (scipen and OutDec); the routine sees the batch as a frame with one winner per slot.
-# Reports the differences (there must be none) and how many values the formatter left
-# to R, and exits with status 1 on any difference.
+# Reports the differences of the routine's texts, and of the formatter's own where it
+# does not leave the value to R (there must be none), and how many values it left to
+# R; exits with status 1 on any difference.
 #
 #   Rscript tools/formatcheck.R [seed [values [workers]]]
 
@@ -18,20 +19,25 @@ workers <- if (length(args) >= 3) as.integer(args[3]) else
   max(1L, min(8L, parallel::detectCores() %/% 2L))
 batchSize <- 1e6
 
-# The formatter compiled on its own, to count the values it leaves to R.
+# The formatter compiled on its own, to compare its texts with R's whatever the routine
+# chose (a failed check of the session makes the routine use R's texts), and to count
+# the values it leaves to R: those come back as "" here.
 harness <- tempfile(fileext = ".cpp")
 writeLines(c(
   "// [[Rcpp::plugins(cpp17)]]",
   sprintf("#include \"%s\"", normalizePath("src/numtext.cpp")),
   "// [[Rcpp::export]]",
-  "int leftToR(Rcpp::NumericVector x, int scipen, std::string mark) {",
+  "Rcpp::CharacterVector formatted(Rcpp::NumericVector x, int scipen, std::string mark) {",
   "  numtext::Notation notation;",
   "  notation.scipen = scipen;",
   "  notation.decimalMark = mark;",
   "  char text[numtext::textCapacity];",
-  "  int count = 0;",
-  "  for (double v : x) count += numtext::writeDouble(v, notation, text) == 0;",
-  "  return count;",
+  "  Rcpp::CharacterVector out(x.size());",
+  "  for (R_xlen_t i = 0; i < x.size(); ++i) {",
+  "    int length = numtext::writeDouble(x[i], notation, text);",
+  "    out[i] = length < 0 ? NA_STRING : Rf_mkCharLenCE(text, length, CE_NATIVE);",
+  "  }",
+  "  return out;",
   "}"), harness)
 Rcpp::sourceCpp(harness, env = environment())
 
@@ -85,15 +91,17 @@ checkBatch <- function(batch) {
   expected <- as.character(x)
   expected[is.na(expected)] <- "NA"
   got <- routineTexts(x)
-  differ <- which(got != expected)
-  left <- vapply(names(families), function(name) {
-    leftToR(x[family == name], notation$scipen, notation$OutDec)
-  }, integer(1))
-  list(values = table(factor(family, names(families))),
-       differ = table(factor(family[differ], names(families))), left = left,
-       examples = head(sprintf("%a (scipen %d, OutDec \"%s\"): R \"%s\", routine \"%s\"",
-                               x[differ], notation$scipen, notation$OutDec,
-                               expected[differ], got[differ]), 5))
+  own <- formatted(x, notation$scipen, notation$OutDec)
+  own[is.na(own)] <- "NA"
+  left <- own == ""
+  differ <- which(got != expected | (!left & own != expected))
+  byFamily <- function(rows) table(factor(family[rows], names(families)))
+  list(values = byFamily(seq_len(n)), differ = byFamily(differ), left = byFamily(left),
+       examples = head(sprintf("%a (scipen %d, OutDec \"%s\"): R \"%s\", routine \"%s\"%s",
+                               x[differ], notation$scipen, notation$OutDec, expected[differ],
+                               got[differ], ifelse(left[differ], "",
+                                                   sprintf(", formatter \"%s\"", own[differ]))),
+                       5))
 }
 
 started <- Sys.time()
