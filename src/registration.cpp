@@ -317,7 +317,7 @@ extern "C" SEXP _plovra_reallocateTime_(SEXP obsSEXP, SEXP endTimeSEXP, SEXP ste
     if (jump != R_NilValue) Rcpp::internal::resumeJump(jump);
     if (withCall) SET_VECTOR_ELT(condition, 1, callerCall());
     SEXP stop = PROTECT(Rf_lang2(Rf_install("stop"), condition));
-    Rf_eval(stop, R_BaseEnv);
+    Rf_eval(stop, R_GlobalEnv);
     UNPROTECT(2);
     return R_NilValue;
 }
