@@ -417,9 +417,9 @@ for (id in sort(names(results))) {
               ratio("sort path"), ratio("data.table"), r$best,
               r$seconds[[r$best]] / r$seconds[["routine"]], ratio("floor"), r$peakMb))
 }
-cat(sprintf("\nW3, R's as.character() of the winners' numbers alone: %s (%.0f%% of the routine)\n",
+cat(sprintf("\nW3, R's as.character() of the winners' numbers alone: %s (%.2fx the routine)\n",
             formatSeconds(results$W3$seconds[["as.character of the winners"]]),
-            100 * speedup("W3", "as.character of the winners")))
+            speedup("W3", "as.character of the winners")))
 for (id in c("W4", "W4n")) {
   cat(sprintf("%s, the Rcpp entry that only returns a frame of that shape: %s; the routine is %.1fx that floor\n",
               id, formatSeconds(results[[id]]$seconds[["Rcpp frame floor"]]),
