@@ -170,9 +170,9 @@ bool isTopLevel(SEXP env) {
 // This package's namespace, or a copy of it (testthat runs test files in an environment
 // below one).
 bool isOurNamespace(SEXP env) {
-    SEXP spec = R_NamespaceEnvSpec(env);
-    return TYPEOF(spec) == STRSXP && XLENGTH(spec) > 0 &&
-           std::strcmp(CHAR(STRING_ELT(spec, 0)), "plovra") == 0;
+    SEXP nameAndVersion = R_NamespaceEnvSpec(env);
+    return TYPEOF(nameAndVersion) == STRSXP && XLENGTH(nameAndVersion) > 0 &&
+           std::strcmp(CHAR(STRING_ELT(nameAndVersion, 0)), "plovra") == 0;
 }
 
 // Functions of another package, base R among them: eval(), local(), source(), tryCatch(),
