@@ -26,7 +26,7 @@ $(LIB):
 	mkdir -p $(LIB)
 
 deps: | $(LIB)
-	$(RSCRIPT) tools/deps.R $(LIB) Rcpp testthat
+	$(RSCRIPT) tools/deps.R $(LIB) DESCRIPTION
 
 install: deps
 	$(R) CMD INSTALL --preclean --no-multiarch -l $(LIB) .

@@ -2,9 +2,17 @@
 # R already searches (the user's and the site's) are used as they are; the others are
 # installed from the configured CRAN repository into LIB, the repo's own library.
 #   Rscript tools/deps.R LIB PACKAGE...
+# A PACKAGE of DESCRIPTION stands for every package the DESCRIPTION file's Imports,
+# LinkingTo and Suggests fields name, so that the tests of every suggested package run.
 args <- commandArgs(trailingOnly = TRUE)
 lib <- args[1]
 wanted <- args[-1]
+if ("DESCRIPTION" %in% wanted) {
+  fields <- read.dcf("DESCRIPTION", fields = c("Imports", "LinkingTo", "Suggests"))
+  named <- unlist(strsplit(fields[!is.na(fields)], ","))
+  named <- trimws(sub("\\(.*", "", named))
+  wanted <- unique(c(setdiff(wanted, "DESCRIPTION"), named[nzchar(named)]))
+}
 found <- vapply(wanted, requireNamespace, logical(1), quietly = TRUE)
 missing <- wanted[!found]
 if (!length(missing)) {
@@ -17,7 +25,8 @@ if (!length(missing)) {
     repos <- c(CRAN = "https://cloud.r-project.org")
   }
   dir.create(lib, showWarnings = FALSE, recursive = TRUE)
-  install.packages(missing, lib = lib, repos = repos, quiet = TRUE)
+  install.packages(missing, lib = lib, repos = repos, quiet = TRUE,
+                   Ncpus = max(1L, parallel::detectCores() - 1L, na.rm = TRUE))
   still <- missing[!vapply(missing, requireNamespace, logical(1), quietly = TRUE)]
   if (length(still)) stop("could not install: ", paste(still, collapse = ", "))
 }
