@@ -59,8 +59,8 @@ test_that("a failure's call is the call that reached the routine, not the tools 
     list(site = "testthat", code = quote(expect_error(CALL)), dotCall = NULL))
   if (requireNamespace("knitr", quietly = TRUE)) {
     sites <- c(sites, list(list(site = "knitr", code = quote({
-      knitr::knit(text = c("```{r}", "e <- tryCatch(CALL, error = identity)", "```"),
-                  envir = environment(), quiet = TRUE)
+      chunk <- paste0("e <- tryCatch(", deparse(quote(CALL)), ", error = identity)")
+      knitr::knit(text = c("```{r}", chunk, "```"), envir = environment(), quiet = TRUE)
       e
     }), dotCall = NULL)))
   }
