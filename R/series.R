@@ -1,13 +1,9 @@
 # Rows to series: `ids` are the `by` columns. Series come in the order order() gives on
-# those columns (NA last), rows within a series in their input order.
+# those columns (NA last), rows within a series in their input order: series k is
+# rows[start[k] + 0:(size[k] - 1)].
 seriesOf <- function(ids) {
+  if (length(ids) == 1L) return(groupsOf(ids[[1L]]))
   keys <- lapply(unname(ids), rankOf)
-  if (length(keys) == 1L) {
-    key <- keys[[1L]]
-    size <- tabulate(key, max(key, 0L))
-    return(list(rows = order(key, method = "radix"), start = cumsum(size) - size + 1L,
-                size = size))
-  }
   rows <- do.call(order, c(keys, list(method = "radix")))
   n <- length(rows)
   change <- logical(max(n - 1L, 0L))
@@ -19,28 +15,79 @@ seriesOf <- function(ids) {
   list(rows = rows, start = start, size = diff(c(start, n + 1L)))
 }
 
-# Dense ranks 1, 2, ... in order() order, NA last. Integer codes over a short range are
-# counted; anything else is hashed, with order() run on the distinct values only (text
-# collates slowly).
+# The rows of each distinct value of one column, the values in order() order.
+groupsOf <- function(column) {
+  codes <- codesOf(column)
+  rows <- order(codes$code, method = "radix")
+  size <- tabulate(codes$code, codes$count)
+  start <- cumsum(size) - size + 1L
+  if (codes$ordered) return(list(rows = rows, start = start, size = size))
+  sequence <- valueOrder(column, rows[start])
+  list(rows = rows, start = start[sequence], size = size[sequence])
+}
+
+# Dense ranks 1, 2, ... of one column's values in order() order, NA last.
 rankOf <- function(column) {
+  codes <- codesOf(column)
+  if (codes$ordered || !codes$count) return(codes$code)
+  n <- length(codes$code)
+  first <- integer(codes$count)
+  first[codes$code[n:1]] <- n:1
+  rank <- integer(codes$count)
+  rank[valueOrder(column, first)] <- seq_len(codes$count)
+  rank[codes$code]
+}
+
+# Each row's code, 1 to `count`, one per distinct value. Factors, logicals, raw and
+# integers over a short range are counted, and their codes are in order() order already.
+# Other values are hashed: the distinct values of every 64th row first, as ids are
+# mostly few, and looking rows up among them is cheaper than hashing every row as a new
+# value. A classed column is hashed on the values it holds; integer64 through bit64,
+# whose values a double's hashing would mistake for NaN.
+codesOf <- function(column) {
+  if (inherits(column, "integer64")) {
+    matchInteger64 <- bit64::match
+    distinct <- unique(column)
+    return(list(code = matchInteger64(column, distinct), count = length(distinct),
+                ordered = FALSE))
+  }
   plain <- !is.object(column) && (is.integer(column) || is.logical(column) || is.raw(column))
   if (is.factor(column) || plain) {
     codes <- as.integer(column)
     if (!length(codes) || (anyNA(codes) && all(is.na(codes)))) {
-      return(rep.int(1L, length(codes)))
+      return(list(code = rep.int(1L, length(codes)), count = min(length(codes), 1L),
+                  ordered = TRUE))
     }
     lo <- min(codes, na.rm = TRUE)
     span <- as.double(max(codes, na.rm = TRUE)) - lo + 1
     if (span <= 2 * length(codes) + 1e5) {
       codes <- codes - lo + 1L
       if (anyNA(codes)) codes[is.na(codes)] <- as.integer(span) + 1L
-      return(cumsum(tabulate(codes, span + 1) > 0L)[codes])
+      seen <- cumsum(tabulate(codes, span + 1) > 0L)
+      return(list(code = seen[codes], count = seen[length(seen)], ordered = TRUE))
     }
   }
-  distinct <- unique(column)
-  rank <- integer(length(distinct))
-  rank[order(distinct)] <- seq_along(distinct)
-  rank[match(column, distinct)]
+  values <- if (is.object(column)) unclass(column) else column
+  n <- length(values)
+  distinct <- if (n > 0L) unique(values[seq.int(1L, n, by = 64L)]) else values
+  if (length(distinct) > n %/% 512L) distinct <- unique(values)
+  code <- match(values, distinct)
+  unseen <- which(is.na(code))
+  if (length(unseen)) {
+    more <- unique(values[unseen])
+    code[unseen] <- length(distinct) + match(values[unseen], more)
+    distinct <- c(distinct, more)
+  }
+  list(code = code, count = length(distinct), ordered = FALSE)
+}
+
+# The order of the distinct values found at rows `first`, as order() sees them (a class's
+# own xtfrm(), integer64's own order), equal ones in the order they first appear.
+valueOrder <- function(column, first) {
+  values <- column[first]
+  if (inherits(values, "integer64")) return(bit64::order(values))
+  if (is.object(values)) values <- as.vector(xtfrm(values))
+  order(values, first)
 }
 
 regridSeries <- function(columns, ids, endTime, step, call) {
@@ -54,17 +101,17 @@ regridSeries <- function(columns, ids, endTime, step, call) {
   # A short value or meta column: the routine reports it, as it does for a single series.
   if (any(lengths(columns[-1L]) < rows)) regridOne(lightFrame(columns), endTime, step)
   series <- seriesOf(ids)
-  sorted <- lapply(columns, `[`, series$rows)
+  sorted <- lapply(columns, function(column) column[series$rows])
   if (length(series$start)) {
     slots <- regridEach(sorted, series$start, series$size, endTime, step)
   } else {
     # No series: the routine still checks the arguments and gives the result's columns.
     slots <- regridOne(lightFrame(sorted), endTime, step)
-    slots <- lapply(slots, `[`, 0L)
+    slots <- lapply(slots, function(column) column[0L])
   }
   count <- length(series$start)
   each <- length(slots$time)
-  out <- lapply(ids, `[`, rep(series$rows[series$start], each = each))
+  out <- lapply(ids, function(id) id[rep(series$rows[series$start], each = each)])
   out$time <- rep.int(slots$time, count)
   out$val <- slots$val
   if (!is.null(columns$meta)) out$meta <- slots$meta

@@ -94,9 +94,10 @@ local_global <- function(..., .frame = parent.frame()) {
   invisible()
 }
 
-# Many series the plain way: rows grouped by equal `by` values in order() order (NA last),
-# each group re-gridded through the routine on its own, the pieces bound with the group's
-# `by` values in front.
+# Many series the plain way: rows grouped by equal `by` values in order() order (NA last;
+# integer64 ids by their numbers, as order() sorts them with bit64 attached), each group
+# re-gridded through the routine on its own, the pieces bound with the group's `by` values
+# in front.
 model_series <- function(obs, endTime, step, by, time = "time", value = "item2d",
                          meta = "meta") {
   rows <- seq_len(length(obs[[time]]))
@@ -106,8 +107,16 @@ model_series <- function(obs, endTime, step, by, time = "time", value = "item2d"
     reallocateTime(do.call(frame_of, columns), endTime, step)
   }
   ids <- lapply(by, function(name) obs[[name]])
-  sorted <- rows[do.call(order, ids)]
-  same <- function(a, b) all(vapply(ids, function(id) identical(id[a], id[b]), logical(1)))
+  keys <- lapply(ids, function(id) if (inherits(id, "integer64")) bit64::rank(id) else id)
+  sorted <- rows[do.call(order, keys)]
+  # identical() takes any two NaNs for the same number: integer64 values are compared by
+  # their bits.
+  same <- function(a, b) {
+    all(vapply(ids, function(id) {
+      bits <- inherits(id, "integer64")
+      identical(id[a], id[b], num.eq = !bits, single.NA = !bits)
+    }, logical(1)))
+  }
   groups <- list()
   for (row in sorted) {
     last <- length(groups)

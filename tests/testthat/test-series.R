@@ -162,9 +162,75 @@ test_that("what the routine reports for a series keeps its message and class", {
   }
 })
 
+# Codes that carry a mark each: its `[` keeps the marks with the codes, its texts are the
+# marks, and it sorts by descending code.
+marked <- function(code, mark) structure(code, mark = mark, class = "marked")
+local_marked <- function(.frame = parent.frame()) {
+  local_global(
+    `[.marked` = function(x, i) marked(unclass(x)[i], attr(x, "mark")[i]),
+    as.character.marked = function(x, ...) attr(x, "mark"),
+    xtfrm.marked = function(x) -as.vector(unclass(x)),
+    c.marked = function(...) {
+      parts <- list(...)
+      marked(unlist(lapply(parts, as.vector)), unlist(lapply(parts, attr, "mark")))
+    },
+    .frame = .frame)
+}
+
+test_that("classed columns are subset and ordered through their own methods", {
+  local_marked()
+  frame <- data.frame(t = c(0.5, 1.5, 0.2, 1.7, 0.1, 0.9), reading = 1:6)
+  frame$day <- .Date(c(3, 1, NA, 3, 2, 1))
+  frame$when <- .POSIXct(c(3600, 0.5, NA, 3600, 0, 0.5), tz = "Europe/Berlin")
+  frame$lag <- as.difftime(c(2, 1, 2, NA, 1, 2), units = "mins")
+  frame$level <- factor(c("lo", "hi", "lo", NA, "hi", "lo"), levels = c("lo", "hi"))
+  frame$tag <- marked(c(1L, 2L, 1L, 3L, 2L, 3L), c("m1", "m2", "m1", "m3", "m2", "m3"))
+  frame$note <- marked(1:6, c("a", "b", "c", "d", "e", "f"))
+  cases <- list(
+    list(by = "day", value = "note"),
+    list(by = "when", value = "tag", meta = "day"),
+    list(by = "lag", value = "level", meta = "note"),
+    list(by = "level", value = "when"),
+    list(by = "tag", value = "note", meta = "lag"),
+    list(by = c("tag", "day"), value = "reading"),
+    list(by = c("level", "when", "lag"), value = "note"))
+  for (k in cases) {
+    args <- c(list(frame, 1, 1, time = "t"), k)
+    expect_identical(do.call(reallocateTime, args), do.call(model_series, args),
+                     info = toString(k$by))
+  }
+  got <- reallocateTime(frame, 1, 1, by = "tag", time = "t", value = "note")
+  expect_identical(got$tag, marked(rep(c(3L, 2L, 1L), each = 2), rep(c("m3", "m2", "m1"), each = 2)))
+  expect_identical(got$val, c("f", "d", "e", "b", "a", "NA"))
+})
+
+test_that("integer64 ids and values keep their numbers, ids in numeric order", {
+  skip_if_not_installed("bit64")
+  big <- bit64::as.integer64(c("9007199254740993", "-1", "-3", NA, "-1", "2"))
+  frame <- data.frame(t = c(0.5, 1.5, 0.2, 1.7, 0.1, 0.9), id = big, n = 6:1)
+  got <- reallocateTime(frame, 0, 1, by = "id", time = "t", value = "n", meta = "id")
+  expect_identical(got$id, bit64::as.integer64(c("-3", "-1", "2", "9007199254740993", NA)))
+  expect_identical(got$val, c("4", "5", "1", "6", "3"))
+  expect_identical(got$meta, c("-3", "-1", "2", "9007199254740993", "NA"))
+  cases <- list(
+    list(frame = data.frame(id = c(2, 1), time = 0.5, item2d = bit64::as.integer64(c(20, 10))),
+         end = 0, by = "id"),
+    list(frame = data.frame(id = bit64::as.integer64(1:2), time = 0.5, item2d = 1:2),
+         end = 1, by = "id"),
+    list(frame = transform(frame, time = t, item2d = id, meta = n), end = 2, by = "n"),
+    list(frame = transform(frame, time = t, item2d = n), end = 2, by = c("id", "n")))
+  for (k in cases) {
+    got <- reallocateTime(k$frame, k$end, 1, by = k$by)
+    expect_identical(got, model_series(k$frame, k$end, 1, by = k$by), info = toString(k$by))
+  }
+})
+
 test_that("random frames of many series re-grid as series one by one do", {
   set.seed(20261221)
-  pick <- function(pool, n) sample(pool, n, replace = TRUE)
+  pick <- function(pool, n) pool[sample.int(length(pool), n, replace = TRUE)]
+  # integer64 values whose bits read as doubles are NaN (the negatives) or tiny.
+  hasBit64 <- requireNamespace("bit64", quietly = TRUE)
+  if (hasBit64) big <- bit64::as.integer64(c("-9007199254740993", "-3", "-1", "5", NA))
   for (i in 1:60) {
     n <- sample(0:80, 1)
     frame <- data.frame(
@@ -176,10 +242,18 @@ test_that("random frames of many series re-grid as series one by one do", {
       t = pick(c(runif(6, -1, 6), NA, 3), n),
       v = pick(c(1.25, 2, NA), n),
       note = pick(c("a", "b", NA), n))
-    by <- sample(c("chr", "fct", "int", "dbl", "when"), sample(1:3, 1))
+    ids <- c("chr", "fct", "int", "dbl", "when")
+    values <- "v"
+    if (hasBit64) {
+      frame$big <- pick(big, n)
+      ids <- c(ids, "big")
+      values <- c(values, "big")
+    }
+    by <- sample(ids, sample(1:3, 1))
     meta <- sample(list("note", NULL), 1)
     step <- sample(c(0.5, 1, 0.3), 1)
-    args <- c(list(frame, 5, step, by = by, time = "t", value = "v"), meta = meta)
+    args <- c(list(frame, 5, step, by = by, time = "t", value = sample(values, 1)),
+              meta = meta)
     expect_identical(do.call(reallocateTime, args), do.call(model_series, args),
                      info = sprintf("case %d: by %s", i, toString(by)))
   }
