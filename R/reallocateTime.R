@@ -3,21 +3,26 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
                            meta = "meta") {
   # The routine reads a matrix through as.list, which drops its column names.
   if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
+  by <- seriesColumns(obs, by, sys.call())
   if (is.null(by) && (missing(time) || identical(time, "time")) &&
       (missing(value) || identical(value, "item2d")) &&
       (missing(meta) || identical(meta, "meta"))) {
     if (is.list(obs) && is.object(.subset2(obs, "time"))) {
       warnIfDateTime(.subset2(obs, "time"), "time", sys.call())
     }
-    return(regridOne(obs, endTime, step))
+    return(frameLike(regridOne(obs, endTime, step), obs))
   }
   call <- sys.call()
   checkNames(obs, by, time, value, meta, call)
   warnIfDateTime(.subset2(obs, time), time, call)
   columns <- list(time = .subset2(obs, time), item2d = .subset2(obs, value))
   if (!is.null(meta) && meta %in% names(obs)) columns$meta <- .subset2(obs, meta)
-  if (length(by) == 0L) return(regridOne(lightFrame(columns), endTime, step))
-  regridSeries(columns, .subset(obs, by), endTime, step, call)
+  result <- if (length(by) == 0L) {
+    regridOne(lightFrame(columns), endTime, step)
+  } else {
+    regridSeries(columns, .subset(obs, by), endTime, step, call)
+  }
+  frameLike(result, obs)
 }
 
 # The one place the routine is called.
