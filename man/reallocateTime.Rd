@@ -24,7 +24,10 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
 \item{step}{A single positive number: the distance between slot starts. A \code{step}
   of \code{NA} or \code{NaN} gives one slot, at 0.}
 \item{by}{\code{NULL} (one series), or the names of one or more columns of \code{obs}
-  that identify a series: each series is re-gridded on its own, on the same grid.}
+  that identify a series: each series is re-gridded on its own, on the same grid. For a
+  dplyr grouped frame, \code{NULL} means its group columns: each group is a series.
+  Naming other columns than the groups there is an error (leave \code{by} out, or
+  ungroup first).}
 \item{time, value, meta}{The names of the columns that play the parts of \code{time},
   \code{item2d} and \code{meta}. A \code{meta} that names no column, or \code{NULL},
   means no meta column. Without \code{by}, the columns are handed to the routine as they
@@ -38,6 +41,11 @@ slot starts), \code{val} (character) and, when \code{obs} has a \code{meta} colu
 With \code{by}, the slots of every series one after the other, with the \code{by}
 columns first (their values and classes as in \code{obs}, one per slot row), then
 \code{time}, \code{val} and \code{meta}.
+
+The result is of the kind \code{obs} is: a tibble for a tibble, a data.table (ready
+for \code{[} and \code{:=}) for a data.table, a grouped frame with the same groups for
+a dplyr grouped frame, each rebuilt by its own package; any other input gives a data
+frame.
 }
 \details{
 \subsection{The grid is single precision}{
