@@ -1,0 +1,70 @@
+fillChoices <- c("none", "last")
+
+# `fill` as match.arg() reads it (the default vector means "none", a unique prefix is
+# taken), with an error that names the argument.
+fillChoice <- function(fill, call) {
+  if (identical(fill, fillChoices)) return("none")
+  if (is.character(fill) && length(fill) == 1L && !is.na(fill)) {
+    chosen <- pmatch(fill, fillChoices)
+    if (!is.na(chosen)) return(fillChoices[chosen])
+  }
+  stopFor(call, "`fill` must be \"none\" or \"last\", not %s.", shown(fill))
+}
+
+# `maxgap` as a count of slots: a whole number >= 0, or Inf.
+maxgapSlots <- function(maxgap, call) {
+  if (!is.object(maxgap) && (is.double(maxgap) || is.integer(maxgap)) &&
+      length(maxgap) == 1L && !is.na(maxgap) && maxgap >= 0 &&
+      (maxgap == Inf || maxgap == round(maxgap))) {
+    return(as.double(maxgap))
+  }
+  stopFor(call, "`maxgap` must be a whole number of slots >= 0 or Inf, not %s.",
+          shown(maxgap))
+}
+
+shown <- function(x) {
+  if (is.atomic(x) && !is.object(x) && length(x) == 1L) {
+    return(if (is.character(x) && !is.na(x)) sprintf("\"%s\"", x) else format(x))
+  }
+  describe(x)
+}
+
+# Carries the last value forward through a result laid out as runs of `slots` rows, one
+# run per series: a slot whose `val` is "NA" takes `val` and `meta` of the nearest
+# earlier slot of its run whose `val` is not "NA", when that slot lies at most `maxgap`
+# slots before it.
+#
+# The nearest earlier value of each empty slot is a running maximum over the row
+# numbers of the slots that hold one. The first slot of every run enters it too, so
+# nothing is carried across series: an empty slot whose running maximum is an empty
+# first slot has no earlier value in its series. The text columns are changed in place
+# when no one else holds them, as when the caller hands over a result it just made.
+fillLast <- function(columns, slots, maxgap) {
+  val <- .subset2(columns, "val")
+  isEmpty <- val == "NA"
+  empty <- which(isEmpty)
+  if (!length(empty) || maxgap < 1) return(columns)
+  holder <- seq_along(val)
+  holder[empty] <- 0L
+  starts <- seq.int(1L, length(val), by = slots)
+  holder[starts] <- starts
+  source <- cummax(holder)[empty]
+  rm(holder)
+  stays <- if (maxgap < Inf) isEmpty[source] | empty - source > maxgap else isEmpty[source]
+  rm(isEmpty)
+  stays <- which(stays)
+  source[stays] <- empty[stays]
+  kind <- oldClass(columns)
+  oldClass(columns) <- NULL
+  columns["val"] <- list(NULL)
+  val[empty] <- val[source]
+  columns[["val"]] <- val
+  meta <- columns[["meta"]]
+  if (!is.null(meta)) {
+    columns["meta"] <- list(NULL)
+    meta[empty] <- meta[source]
+    columns[["meta"]] <- meta
+  }
+  oldClass(columns) <- kind
+  columns
+}
