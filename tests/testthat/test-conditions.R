@@ -93,3 +93,58 @@ test_that("a failure's call is the call that reached the routine, not the tools 
                    c("<Rcpp::not_compatible in reallocateTime(obs, c(1, 2), 1): Expecting a single value: [extent=2].>",
                      "Error: Expecting a single value: [extent=2]."))
 })
+
+# Near the C stack limit the R code that finds the call can fail, and then stop() itself;
+# neither may end the process. A child process runs the failing call at the bottom of an
+# R recursion and under a growing nest of c() calls (some 700 bytes of C stack each),
+# from well within the limit to past the point where the routine is reached at all.
+test_that("a failure near the C stack limit reaches the caller and never ends R", {
+  scan <- quote({
+    library(plovra)
+    options(expressions = 500000)
+    obs <- data.frame(time = 1)
+    bottom <- NULL
+    deep <- function(n) if (n > 0) deep(n - 1) else eval(bottom)
+    attempt <- function(depth, pad) {
+      bottom <<- quote(reallocateTime(obs, 1, 1))
+      for (i in seq_len(pad)) bottom <<- call("c", bottom)
+      e <- tryCatch(deep(depth), error = identity)
+      if (inherits(e, "stackOverflowError")) return("overflow")
+      if (!inherits(e, "Rcpp::index_out_of_bounds") ||
+          !identical(conditionMessage(e), "Index out of bounds: [index='item2d'].")) {
+        return(paste(class(e), collapse = " "))
+      }
+      if (is.null(conditionCall(e))) "no call" else deparse(conditionCall(e))
+    }
+    # The least depth at which the unpadded call meets the limit.
+    depth <- 1
+    while ((outcome <- attempt(depth, 0)) != "overflow") depth <- depth * 2
+    low <- depth / 2
+    while (depth - low > 1) {
+      middle <- (low + depth) %/% 2
+      outcome <- attempt(middle, 0)
+      if (outcome == "overflow") depth <- middle else low <- middle
+    }
+    for (pad in 0:150) {
+      outcome <- attempt(depth - 2, pad)
+      cat(outcome, "\n", sep = "")
+    }
+    cat("done\n")
+  })
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script), add = TRUE)
+  writeLines(deparse(scan), script)
+  out <- suppressWarnings(system2(
+    file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(script)),
+    stdout = TRUE, stderr = TRUE,
+    env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = ":")))))
+  expect_null(attr(out, "status"), info = paste(tail(out, 3), collapse = "\n"))
+  expect_identical(tail(out, 1), "done")
+  outcomes <- head(out, -1)
+  expect_length(outcomes, 151)
+  expect_true(all(outcomes %in% c("reallocateTime(obs, 1, 1)", "no call", "overflow")),
+              info = paste(unique(outcomes), collapse = "\n"))
+  # The scan starts where the call is found and ends past the reach of the routine.
+  expect_identical(outcomes[1], "reallocateTime(obs, 1, 1)")
+  expect_identical(outcomes[151], "overflow")
+})
