@@ -1,17 +1,166 @@
-# Date-times are read as the numbers they hold, which puts epoch seconds far out on a grid
-# that starts at 0: say so, once per call.
-warnIfDateTime <- function(column, name, call) {
-  if (!is.object(column)) return(invisible())
+# The axis of a time column: the unit it counts in, the origin its times are counted
+# from, and what the result's slot starts become again. A POSIXct column counts seconds,
+# a Date column days, a difftime column its units; a plain number column counts in its
+# own unit, seconds or days when `origin` is a POSIXct or a Date. POSIXlt is read as
+# POSIXct, the class data frames hold.
+timeAxis <- function(column, name, origin, call) {
+  kind <- timeKind(column, name, call)
+  if (is.null(origin)) {
+    if (kind != "number") warnDateTime(column, name, call)
+    return(list(kind = kind, unit = unitOf(kind, column), origin = NULL))
+  }
+  if (inherits(origin, "POSIXlt")) origin <- as.POSIXct(origin)
+  originKind <- timeKind(origin, NULL, call)
+  bad <- length(origin) != 1L || !is.atomic(origin) || is.na(origin) ||
+    !is.finite(unclass(origin)) ||
+    !(originKind == kind || (kind == "number" && originKind != "difftime") ||
+        (kind == "difftime" && originKind == "number"))
+  if (bad) {
+    stopFor(call, "`origin` must be %s for the %s `time` column `%s`, not %s.",
+            pointWanted(kind), kindName(kind, column), name, describe(origin))
+  }
+  axisKind <- if (kind == "number") originKind else kind
+  unit <- unitOf(axisKind, if (kind == "number") origin else column)
+  list(kind = kind, unit = unit, point = axisKind, tzone = attr(column, "tzone")[1L],
+       units = if (kind == "difftime") units(column),
+       origin = if (originKind == "difftime") durationIn(origin, unit, "origin", call)
+                else as.double(unclass(origin)))
+}
+
+# "POSIXct", "Date", "difftime" or "number"; a column of other classes or types cannot
+# hold times.
+timeKind <- function(x, name, call) {
+  if (inherits(x, c("POSIXct", "POSIXlt"))) return("POSIXct")
+  if (inherits(x, "Date")) return("Date")
+  if (inherits(x, "difftime")) return("difftime")
+  if (!is.factor(x) && isNumberType(x)) return("number")
+  if (is.null(name)) return("other")
+  if (is.factor(x)) {
+    refuse(call, paste(
+      "`time` column `%s` is a factor, whose codes are not times; convert it first,",
+      "for instance with as.numeric(as.character(x)) or as.POSIXct(as.character(x))."),
+      name)
+  }
+  refuse(call, paste(
+    "`time` column `%s` must be numeric, Date or POSIXct, not %s; convert it first,",
+    "for instance with as.numeric() or as.POSIXct(): %s"),
+    name, describe(x), routineTypeMessage(x))
+}
+
+kindName <- function(kind, column) {
+  if (kind == "number") typeof(column) else kind
+}
+
+pointWanted <- function(kind) {
+  switch(kind, POSIXct = "a POSIXct", Date = "a Date",
+         difftime = "a number or a difftime",
+         number = "a number, a POSIXct or a Date")
+}
+
+unitOf <- function(kind, x) {
+  switch(kind, POSIXct = "secs", Date = "days", difftime = units(x), NULL)
+}
+
+# Date-times without an origin are read as the numbers they hold, which puts epoch
+# seconds far out on a grid that starts at 0: say so, once per call.
+warnDateTime <- function(column, name, call) {
   readAs <- if (inherits(column, "Date")) {
     "days since 1970-01-01"
   } else if (inherits(column, c("POSIXct", "POSIXlt"))) {
     "seconds since 1970-01-01 00:00:00 UTC"
-  } else if (inherits(column, "difftime")) {
+  } else {
     sprintf("a number of %s", units(column))
   }
-  if (is.null(readAs)) return(invisible())
   kind <- intersect(class(column), c("Date", "POSIXct", "POSIXlt", "difftime"))[1L]
   warning(simpleWarning(sprintf(paste(
-    "`time` column `%s` is of class %s: read as %s;",
-    "see demo(\"datetime\", package = \"plovra\")."), name, kind, readAs), call))
+    "`time` column `%s` is of class %s: read as %s; give `origin`, a start of your own,",
+    "to count from there (see demo(\"datetime\", package = \"plovra\")).")
+    , name, kind, readAs), call))
+}
+
+# The time column as distances from the origin. The subtraction is the only copy: the
+# unclassed vector it starts from is a temporary that R's arithmetic writes into.
+offsetsOf <- function(column, axis) {
+  if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
+  if (is.null(axis$origin)) return(column)
+  if (is.raw(column)) column <- as.integer(column)
+  offsets <- unclass(column) - axis$origin
+  attributes(offsets) <- NULL
+  offsets
+}
+
+# endTime and step as numbers on the axis: a date-time endTime is a point, converted as
+# the times are; a difftime endTime, or a number, is a distance from the origin. A step
+# is a number in the axis' unit, a difftime or a text such as "5 min". What needs no
+# conversion goes to the routine as given.
+gridOn <- function(axis, endTime, step, call) {
+  if (inherits(endTime, "POSIXlt")) endTime <- as.POSIXct(endTime)
+  if (inherits(endTime, c("POSIXct", "Date")) && !is.null(axis$origin)) {
+    if (timeKind(endTime, NULL, call) != axis$point) {
+      refuse(call, "`endTime` must be %s, a difftime or a number of %s from `origin`, not %s.",
+             pointWanted(axis$point), if (is.null(axis$unit)) "units" else axis$unit,
+             describe(endTime))
+    }
+    endTime <- as.double(unclass(endTime)) - axis$origin
+  } else if (inherits(endTime, "difftime") && !is.null(axis$origin)) {
+    endTime <- durationIn(endTime, needUnit(axis, endTime, "endTime", call), "endTime", call)
+  }
+  if (is.character(step) || inherits(step, "difftime")) {
+    step <- durationIn(step, needUnit(axis, step, "step", call), "step", call)
+  }
+  list(endTime = endTime, step = step)
+}
+
+needUnit <- function(axis, x, name, call) {
+  if (!is.null(axis$unit)) return(axis$unit)
+  refuse(call, paste(
+    "`%s` %s needs a unit of time, and a number `time` column has none: give `%s` as",
+    "a number, or `origin` as a POSIXct or a Date."),
+    name, if (is.character(x)) sprintf("\"%s\"", x) else "as a difftime", name)
+}
+
+# A duration, given as a difftime or a text such as "30 sec", "5 min", "2 hours",
+# "1 day" or "1 week", as a number of `unit` (a unit difftime knows). A day is 86400
+# seconds, also across a change of daylight-saving time.
+durationIn <- function(x, unit, name, call = NULL) {
+  seconds <- c(secs = 1, mins = 60, hours = 3600, days = 86400, weeks = 604800)
+  if (inherits(x, "difftime") && length(x) == 1L) {
+    amount <- as.double(unclass(x))
+    from <- units(x)
+  } else if (is.character(x) && length(x) == 1L) {
+    parts <- if (!is.na(x)) regmatches(x, regexec(paste0(
+      "^\\s*([-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?)?\\s*([[:alpha:]]+)\\s*$"),
+      x))[[1L]]
+    names <- c(sec = "secs", second = "secs", min = "mins", minute = "mins",
+               hour = "hours", day = "days", week = "weeks")
+    word <- sub("s$", "", tolower(parts[5L]))
+    from <- if (length(parts)) names[word]
+    if (!length(parts) || is.na(from)) {
+      refuse(call, paste(
+        "`%s` must be a number, a difftime or a text such as \"30 sec\", \"5 min\",",
+        "\"2 hours\", \"1 day\" or \"1 week\", not \"%s\": %s"), name, x,
+        routineTypeMessage(x))
+    }
+    amount <- if (nzchar(parts[2L])) as.double(parts[2L]) else 1
+  } else {
+    refuse(call, "`%s` must be a difftime or a text such as \"5 min\", not %s.", name,
+           describe(x))
+  }
+  if (from == unit) amount else amount * seconds[[from]] / seconds[[unit]]
+}
+
+# The result's slot starts as times of the column's class: origin + start.
+timesBack <- function(result, axis) {
+  if (is.null(axis$origin)) return(result)
+  time <- .subset2(result, "time") + axis$origin
+  time <- switch(axis$kind,
+                 POSIXct = .POSIXct(time, axis$tzone),
+                 Date = .Date(time),
+                 difftime = .difftime(time, axis$units),
+                 time)
+  kind <- oldClass(result)
+  oldClass(result) <- NULL
+  result$time <- time
+  oldClass(result) <- kind
+  result
 }

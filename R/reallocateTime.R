@@ -1,28 +1,40 @@
 #' @export
 reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value = "item2d",
-                           meta = "meta") {
+                           meta = "meta", origin = NULL) {
+  # Read here, endTime first, so that a missing one is R's own error with the user's call.
+  endTime
+  step
   # The routine reads a matrix through as.list, which drops its column names.
   if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
   by <- seriesColumns(obs, by, sys.call())
-  if (is.null(by) && (missing(time) || identical(time, "time")) &&
+  if (is.null(by) && is.null(origin) && length(endTime) == 1L && length(step) == 1L &&
+      isNumberType(endTime) && isNumberType(step) && !inherits(step, "difftime") &&
+      (missing(time) || identical(time, "time")) &&
       (missing(value) || identical(value, "item2d")) &&
-      (missing(meta) || identical(meta, "meta"))) {
-    if (is.list(obs) && is.object(.subset2(obs, "time"))) {
-      warnIfDateTime(.subset2(obs, "time"), "time", sys.call())
+      (missing(meta) || (identical(meta, "meta") && "meta" %in% names(obs)))) {
+    column <- if (is.list(obs)) .subset2(obs, "time")
+    if (is.object(column) || is.character(column) || is.list(column)) {
+      timeAxis(column, "time", NULL, sys.call())
     }
-    return(frameLike(regridOne(obs, endTime, step), obs))
+    result <- regridOne(obs, endTime, step)
+    warnIfUneven(result, endTime, step, NULL, sys.call())
+    return(frameLike(result, obs))
   }
   call <- sys.call()
-  checkNames(obs, by, time, value, meta, call)
-  warnIfDateTime(.subset2(obs, time), time, call)
-  columns <- list(time = .subset2(obs, time), item2d = .subset2(obs, value))
+  checkNumber(endTime, "endTime", call)
+  checkNumber(step, "step", call)
+  checkNames(obs, by, time, value, meta, !missing(meta), origin, call)
+  axis <- timeAxis(.subset2(obs, time), time, origin, call)
+  grid <- gridOn(axis, endTime, step, call)
+  columns <- list(time = offsetsOf(.subset2(obs, time), axis), item2d = .subset2(obs, value))
   if (!is.null(meta) && meta %in% names(obs)) columns$meta <- .subset2(obs, meta)
   result <- if (length(by) == 0L) {
-    regridOne(lightFrame(columns), endTime, step)
+    regridOne(lightFrame(columns), grid$endTime, grid$step)
   } else {
-    regridSeries(columns, .subset(obs, by), endTime, step, call)
+    regridSeries(columns, .subset(obs, by), grid$endTime, grid$step, call)
   }
-  frameLike(result, obs)
+  warnIfUneven(result, grid$endTime, grid$step, axis$unit, call)
+  frameLike(timesBack(result, axis), obs)
 }
 
 # The one place the routine is called.

@@ -96,3 +96,111 @@ test_that("only the three-argument call routine is registered", {
   }
   expect_false(is.loaded("reallocateTime_", PACKAGE = "plovra"))
 })
+
+test_that("endTime and step the routine cannot take are errors naming them, of its class", {
+  cases <- list(
+    list(call = quote(reallocateTime(one, "3", 1)), msg = paste(
+      "`endTime` must be one number or date-time, not a character of length 1: Not",
+      "compatible with requested type: [type=character; target=double].")),
+    list(call = quote(reallocateTime(one, 1, list(1))), msg = paste(
+      "`step` must be one number, a difftime or a text such as \"5 min\", not a list of",
+      "length 1: Not compatible with requested type: [type=list; target=double].")),
+    list(call = quote(reallocateTime(one, c(1, 2), 1)), msg = paste(
+      "`endTime` must be one number or date-time, not a double of length 2: Expecting a",
+      "single value: [extent=2].")),
+    list(call = quote(reallocateTime(one, 1, NULL, by = "time")), msg = paste(
+      "`step` must be one number, a difftime or a text such as \"5 min\", not NULL:",
+      "Expecting a single value: [extent=0].")),
+    list(call = quote(reallocateTime(one, 1, "1", time = "time")),
+         msg = "`step` must be a number, a difftime or a text such as \"30 sec\""))
+  for (k in cases) {
+    e <- tryCatch(eval(k$call), error = identity)
+    info <- deparse(k$call)
+    expect_identical(class(e), c("Rcpp::not_compatible", "C++Error", "error", "condition"),
+                     info = info)
+    expect_identical(names(unclass(e)), c("message", "call", "cppstack"), info = info)
+    expect_true(startsWith(conditionMessage(e), k$msg), info = conditionMessage(e))
+    expect_identical(conditionCall(e), k$call, info = info)
+  }
+  # The registered routine keeps its own words.
+  expect_error(.Call("_plovra_reallocateTime_", one, "3", 1, PACKAGE = "plovra"),
+               "^Not compatible with requested type: \\[type=character; target=double\\]\\.$")
+})
+
+test_that("a missing endTime or step is R's own error, with the user's call", {
+  calls <- list(
+    list(call = quote(reallocateTime(one, step = 1)), arg = "endTime"),
+    list(call = quote(reallocateTime(one, 1)), arg = "step"),
+    list(call = quote(reallocateTime(one)), arg = "endTime"),
+    list(call = quote(reallocateTime(one, step = "1 min", by = "item2d")), arg = "endTime"),
+    list(call = quote(reallocateTime(one, TRUE, by = "item2d")), arg = "step"))
+  for (k in calls) {
+    e <- tryCatch(eval(k$call), error = identity)
+    expect_identical(conditionMessage(e),
+                     sprintf("argument \"%s\" is missing, with no default", k$arg))
+    expect_identical(conditionCall(e), k$call)
+  }
+})
+
+test_that("an explicitly given meta must be a column; the default and NULL need none", {
+  plain <- data.frame(time = c(0.5, 1.5), item2d = c("a", "b"))
+  noted <- transform(plain, note = c("x", "y"), meta = c("m", "n"))
+  cases <- list(
+    list(obs = plain, args = list(), names = c("time", "val")),
+    list(obs = plain, args = list(meta = NULL), names = c("time", "val")),
+    list(obs = noted, args = list(meta = NULL), names = c("time", "val")),
+    list(obs = noted, args = list(), names = c("time", "val", "meta")),
+    list(obs = noted, args = list(meta = "note"), names = c("time", "val", "meta"),
+         meta = c("x", "y")),
+    list(obs = plain, args = list(meta = "meta"), error = "meta"),
+    list(obs = plain, args = list(meta = "stauts"), error = "stauts"),
+    list(obs = noted, args = list(meta = "stauts", by = "note"), error = "stauts"))
+  for (k in cases) {
+    call <- as.call(c(quote(reallocateTime), list(k$obs, 1, 1), k$args))
+    if (is.null(k$error)) {
+      got <- eval(call)
+      expect_named(got, c(k$args$by, k$names))
+      if (!is.null(k$meta)) expect_identical(got$meta, k$meta)
+    } else {
+      e <- tryCatch(eval(call), error = identity)
+      expect_identical(conditionMessage(e), sprintf(paste(
+        "`meta` column `%s` is not in `obs`; `meta = NULL` means no meta column."), k$error))
+      expect_identical(conditionCall(e), call)
+    }
+  }
+})
+
+test_that("slots wider or narrower than step by more than a tenth give one warning", {
+  grid <- function(end, step) reallocateTime(obs_frame(numeric()), end, step)$time
+  cases <- list(
+    list(end = 1e9, step = 100, widths = "96 to 128"),
+    list(end = 2.2e6, step = 1.12, widths = "1 to 1.125"),
+    list(end = 86400, step = 0.1),
+    list(end = 2^21, step = 1),
+    list(end = 2^21, step = 0.75))
+  for (k in cases) {
+    info <- paste(k$end, k$step)
+    seen <- character()
+    got <- withCallingHandlers(grid(k$end, k$step), warning = function(w) {
+      seen <<- c(seen, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+    expect_identical(got, .Call("_plovra_reallocateTime_", obs_frame(numeric()), k$end,
+                                k$step, PACKAGE = "plovra")$time, info = info)
+    if (is.null(k$widths)) {
+      expect_identical(seen, character(), info = info)
+    } else {
+      expect_identical(seen, sprintf(paste(
+        "Slots are %s wide, not `step` = %g: the grid is single precision, coarse this",
+        "far from 0 (`endTime` = %g). Count time from a nearer `origin`, or take a",
+        "coarser `step`."), k$widths, k$step, k$end), info = info)
+    }
+    range <- plovra:::slotWidths(single(k$end), single(k$step))
+    if (!is.null(range)) expect_identical(range, range(diff(got)), info = info)
+  }
+  # Many series on such a grid, and a date-time axis: one warning, in the axis' unit.
+  origin <- as.POSIXct("2026-01-01", tz = "UTC")
+  obs <- data.frame(time = origin + c(1, 5, 9), item2d = 1:3, id = c(1, 2, 1))
+  expect_warning(reallocateTime(obs, origin + 2.2e6, "1.12 sec", by = "id", origin = origin),
+                 "Slots are 1 to 1.125 secs wide, not `step` = 1.12:")
+})

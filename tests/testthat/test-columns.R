@@ -41,11 +41,10 @@ test_that("only a column named exactly meta is the meta column", {
   }
 })
 
-test_that("time is read as its storage: integers as doubles, factors as codes", {
+test_that("time is read as its storage: integers as doubles", {
   values <- c("a", "b", "c")
   cases <- list(
     list(time = c(2L, 0L, 1L), as = c(2, 0, 1)),
-    list(time = factor(c("b", "c", "a"), levels = c("c", "a", "b")), as = c(3, 1, 2)),
     list(time = c(TRUE, FALSE, TRUE), as = c(1, 0, 1)),
     list(time = as.raw(c(2, 0, 1)), as = c(2, 0, 1)),
     list(time = .Date(c(2, 0, 1)), as = c(2, 0, 1)),

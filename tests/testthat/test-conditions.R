@@ -90,7 +90,9 @@ test_that("a failure's call is the call that reached the routine, not the tools 
     stdout = TRUE, stderr = TRUE,
     env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = ":")))))
   expect_identical(grep("^<Rcpp::not_compatible|^Error", printed, value = TRUE),
-                   c("<Rcpp::not_compatible in reallocateTime(obs, c(1, 2), 1): Expecting a single value: [extent=2].>",
+                   c(paste("<Rcpp::not_compatible in reallocateTime(obs, c(1, 2), 1): `endTime` must be one",
+                           "number or date-time, not a double of length 2: Expecting a single value:",
+                           "[extent=2].>"),
                      "Error: Expecting a single value: [extent=2]."))
 })
 

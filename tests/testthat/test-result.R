@@ -22,7 +22,7 @@ test_that("the result has time, val and meta when given, in that order", {
 
 test_that("time is a plain double column whatever the input's time class", {
   cases <- list(
-    .Date(c(0, 1)), .POSIXct(c(0, 1), tz = "UTC"), factor(c("1", "2")),
+    .Date(c(0, 1)), .POSIXct(c(0, 1), tz = "UTC"),
     structure(c(0, 1), units = "s", class = "difftime"), c(a = 0, b = 1))
   for (time in cases) {
     got <- suppressWarnings(reallocateTime(frame_of(time = time, item2d = c("a", "b")), 2, 1))

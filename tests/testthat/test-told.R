@@ -24,8 +24,9 @@ test_that("a date-time time column is read as its numbers, with one warning per 
       })
       column <- if (is.null(call$time)) "time" else "stamp"
       expect_identical(seen, sprintf(paste0(
-        "`time` column `%s` is of class %s: read as %s; ",
-        "see demo(\"datetime\", package = \"plovra\")."), column, k$class, k$as),
+        "`time` column `%s` is of class %s: read as %s; give `origin`, a start of your ",
+        "own, to count from there (see demo(\"datetime\", package = \"plovra\"))."),
+        column, k$class, k$as),
         info = deparse(call))
       plain <- eval(call, list(frame = transform(frame, time = unclass(time),
                                                  stamp = unclass(stamp))))
@@ -40,7 +41,6 @@ test_that("a date-time time column is read as its numbers, with one warning per 
 test_that("other classes and the columns that do not play time give no warning", {
   frames <- list(
     data.frame(time = c(0.5, 2), item2d = .Date(1:2), meta = .POSIXct(1:2)),
-    data.frame(time = factor(c("2", "1")), item2d = 1:2),
     data.frame(time = I(c(1, 2)), item2d = 1:2),
     data.frame(t = c(1, 2), time = .Date(1:2), item2d = 1:2))
   for (frame in frames) {

@@ -1,0 +1,197 @@
+# Date-time grids through `origin`: times as distances from it, the result's slot starts
+# as times of the column's class again.
+
+test_that("with origin the grid starts there, and gives what the numeric call gives", {
+  at <- function(text, tz) as.POSIXct(text, tz = tz)
+  chatham <- at("2026-03-01 08:00:00", "Pacific/Chatham")
+  stjohns <- at("2026-11-01 01:30:00", "America/St_Johns")
+  utc <- at("2026-06-30 23:59:00", "UTC")
+  day <- as.Date("2026-03-01")
+  offsets <- c(12, 47, 130, 150, 400, 2000, -5, NA)
+  cases <- list(
+    list(time = chatham + offsets, origin = chatham, end = chatham + 600,
+         step = "1 min", secs = c(600, 60)),
+    list(time = stjohns + offsets * 10, origin = stjohns, end = 14400,
+         step = as.difftime(0.5, units = "hours"), secs = c(14400, 1800)),
+    list(time = utc + offsets, origin = utc, end = as.difftime(10, units = "mins"),
+         step = 30, secs = c(600, 30)),
+    list(time = as.POSIXlt(chatham) + offsets, origin = as.POSIXlt(chatham),
+         end = as.POSIXlt(chatham + 600), step = "2 mins", secs = c(600, 120),
+         back = chatham),
+    list(time = .POSIXct(unclass(utc) + offsets), origin = .POSIXct(unclass(utc)),
+         end = 600, step = "1 minute", secs = c(600, 60)),
+    list(time = day + c(0, 3, 10, 17.5, NA), origin = day, end = day + 21,
+         step = "1 week", secs = c(21, 7)),
+    list(time = day + c(0, 3, 10, 17.5), origin = day - 1, end = 20,
+         step = as.difftime(48, units = "hours"), secs = c(20, 2)),
+    list(time = as.numeric(chatham) + offsets, origin = chatham, end = chatham + 600,
+         step = "5 min", secs = c(600, 300)),
+    list(time = unclass(day) + c(0, 3, 10), origin = day, end = 14, step = "1 day",
+         secs = c(14, 1)),
+    list(time = 1000 + offsets, origin = 1000, end = 600, step = 60, secs = c(600, 60)),
+    list(time = as.difftime(100 + offsets, units = "mins"), origin = 100, end = 600,
+         step = "2 hours", secs = c(600, 120)))
+  for (k in cases) {
+    obs <- data.frame(id = seq_along(k$time), item2d = paste0("v", seq_along(k$time)))
+    obs$time <- k$time
+    copy <- unserialize(serialize(obs, NULL))
+    origin <- if (inherits(k$origin, "POSIXlt")) as.POSIXct(k$origin) else k$origin
+    numbers <- data.frame(time = as.double(unclass(obs$time) - unclass(origin)),
+                          item2d = obs$item2d)
+    if (inherits(k$time, "POSIXlt")) {
+      numbers$time <- as.double(as.POSIXct(k$time)) - as.double(origin)
+    }
+    plain <- reallocateTime(numbers, k$secs[1], k$secs[2])
+    info <- paste(class(k$time)[1], format(k$step))
+    got <- expect_silent(reallocateTime(obs, k$end, k$step, origin = k$origin))
+    expect_identical(got$val, plain$val, info = info)
+    time <- unclass(origin) + plain$time
+    kind <- class(if (is.null(k$back)) k$time else k$back)
+    expect_identical(class(got$time), kind, info = info)
+    zone <- if (inherits(k$time, "POSIXt")) attr(as.POSIXct(k$time), "tzone")
+    expect_identical(attr(got$time, "tzone"), zone, info = info)
+    expect_identical(as.double(unclass(got$time)), as.double(time), info = info)
+    expect_identical(obs, copy, info = info)
+  }
+})
+
+test_that("origin = 0 on numbers is the call without it", {
+  obs <- data.frame(time = c(0.4, 1.25, 1.7, 3.5, 5.4, -0), item2d = c(2, 4, 3, 5, 6, 1),
+                    meta = letters[1:6])
+  for (step in list(1, 0.1, 1L, TRUE)) {
+    expect_identical(reallocateTime(obs, 4.5, step, origin = 0),
+                     reallocateTime(obs, 4.5, step), info = format(step))
+  }
+  expect_identical(reallocateTime(obs, 4.5, 1, origin = 1L)$val,
+                   reallocateTime(transform(obs, time = time - 1), 4.5, 1)$val)
+})
+
+test_that("a step of a day is 86400 seconds, also across a change of daylight-saving time", {
+  origin <- as.POSIXct("2026-0328 00:00", format = "%Y-%m%d %H:%M", tz = "Europe/Berlin")
+  obs <- data.frame(time = origin + c(3600, 90000, 180000), item2d = c("a", "b", "c"))
+  got <- reallocateTime(obs, origin + 2 * 86400, "1 day", origin = origin)
+  expect_identical(format(got$time, "%Y-%m-%d %H:%M %Z"),
+                   c("2026-03-28 00:00 CET", "2026-03-29 00:00 CET", "2026-03-30 01:00 CEST"))
+  expect_identical(got$val, c("a", "b", "c"))
+})
+
+test_that("with by, every series is counted from the origin and keeps its time class", {
+  origin <- as.POSIXct("2026-01-05 00:00", tz = "America/St_Johns")
+  seconds <- c(30, 90, 10, 200, 61, 59)
+  obs <- data.frame(sensor = c("b", "a", "b", "a", "a", NA), item2d = 1:6,
+                    note = letters[1:6])
+  obs$stamp <- origin + seconds
+  got <- reallocateTime(obs, origin + 180, "1 min", by = "sensor", time = "stamp",
+                        meta = "note", origin = origin)
+  plain <- reallocateTime(transform(obs, stamp = seconds), 180, 60, by = "sensor",
+                          time = "stamp", meta = "note")
+  expect_identical(got$time, origin + plain$time)
+  expect_identical(got[names(got) != "time"], plain[names(plain) != "time"])
+})
+
+test_that("durationIn reads every text form and difftime into the unit asked for", {
+  cases <- list(
+    list("30 sec", "secs", 30), list("30 secs", "secs", 30), list("1 second", "secs", 1),
+    list("2 seconds", "secs", 2), list("5 min", "secs", 300), list("5 mins", "secs", 300),
+    list("1 minute", "secs", 60), list("10 minutes", "secs", 600),
+    list("2 hour", "secs", 7200), list("2 hours", "mins", 120), list("1 day", "secs", 86400),
+    list("3 days", "days", 3), list("1 week", "days", 7), list("2 weeks", "hours", 336),
+    list("day", "secs", 86400), list("0.5 hours", "secs", 1800), list(".25 days", "hours", 6),
+    list("1e2 secs", "secs", 100), list(" 5min ", "secs", 300), list("5 MIN", "secs", 300),
+    list("12 hours", "days", 0.5), list("0.1 sec", "secs", 0.1),
+    list(as.difftime(90, units = "secs"), "mins", 1.5),
+    list(as.difftime(2, units = "weeks"), "days", 14),
+    list(as.difftime(0.1, units = "secs"), "secs", 0.1),
+    list(as.difftime(36, units = "hours"), "days", 1.5))
+  for (k in cases) {
+    expect_identical(plovra:::durationIn(k[[1]], k[[2]], "step"), k[[3]],
+                     info = paste(format(k[[1]]), k[[2]]))
+  }
+})
+
+test_that("date-time arguments that do not fit are errors naming the argument", {
+  utc <- as.POSIXct("2026-03-01", tz = "UTC")
+  day <- as.Date("2026-03-01")
+  clock <- data.frame(time = utc + c(5, 70), item2d = c("a", "b"))
+  days <- data.frame(time = day + 0:1, item2d = c("a", "b"))
+  numbers <- data.frame(time = c(5, 70), item2d = c("a", "b"))
+  compatible <- "Rcpp::not_compatible"
+  cases <- list(
+    list(obs = clock, origin = 0, msg = paste(
+      "`origin` must be a POSIXct for the POSIXct `time` column `time`, not a double of",
+      "length 1.")),
+    list(obs = clock, origin = day, msg = "`origin` must be a POSIXct for the POSIXct"),
+    list(obs = days, origin = utc, msg = "`origin` must be a Date for the Date"),
+    list(obs = numbers, origin = "2026-03-01", msg = paste(
+      "`origin` must be a number, a POSIXct or a Date for the double `time` column",
+      "`time`, not a character of length 1.")),
+    list(obs = clock, origin = utc[c(1, 1)], msg = "not a POSIXct/POSIXt of length 2"),
+    list(obs = clock, origin = utc[NA], msg = "`origin` must be a POSIXct"),
+    list(obs = numbers, origin = Inf, msg = "`origin` must be a number"),
+    list(obs = clock, origin = utc, end = day, class = compatible, msg = paste(
+      "`endTime` must be a POSIXct, a difftime or a number of secs from `origin`, not a",
+      "Date of length 1.")),
+    list(obs = clock, origin = utc, end = "600", class = compatible, msg = paste(
+      "`endTime` must be one number or date-time, not a character of length 1: Not",
+      "compatible with requested type: [type=character; target=double].")),
+    list(obs = clock, origin = utc, step = "1 month", class = compatible, msg = paste(
+      "`step` must be a number, a difftime or a text such as \"30 sec\", \"5 min\",",
+      "\"2 hours\", \"1 day\" or \"1 week\", not \"1 month\"")),
+    list(obs = clock, origin = utc, step = "5 minuts", class = compatible,
+         msg = "not \"5 minuts\": Not compatible with requested type"),
+    list(obs = clock, origin = utc, step = NA_character_, class = compatible,
+         msg = "not \"NA\""),
+    list(obs = numbers, origin = 0, step = "5 min", class = compatible, msg = paste(
+      "`step` \"5 min\" needs a unit of time, and a number `time` column has none: give",
+      "`step` as a number, or `origin` as a POSIXct or a Date.")),
+    list(obs = numbers, step = as.difftime(5, units = "mins"), class = compatible,
+         msg = "`step` as a difftime needs a unit of time"),
+    list(obs = numbers, origin = 0, end = as.difftime(5, units = "mins"),
+         class = compatible, msg = "`endTime` as a difftime needs a unit of time"),
+    list(obs = list(time = 1, item2d = "a"), origin = 0, msg = paste(
+      "`obs` must be a data frame when `origin` is given or `step` is a text or a",
+      "difftime, not a list of length 2.")))
+  for (k in cases) {
+    end <- if (is.null(k$end)) 600 else k$end
+    step <- if (is.null(k$step)) 60 else k$step
+    call <- substitute(reallocateTime(obs, end, step, origin = origin),
+                       list(obs = k$obs, end = end, step = step, origin = k$origin))
+    e <- tryCatch(eval(call), error = identity)
+    expect_s3_class(e, if (is.null(k$class)) "error" else k$class)
+    expect_true(grepl(k$msg, conditionMessage(e), fixed = TRUE),
+                info = paste(k$msg, "|", conditionMessage(e)))
+    expect_identical(conditionCall(e), call)
+  }
+})
+
+test_that("a time column that cannot hold times is an error naming it", {
+  frames <- list(
+    list(obs = data.frame(time = factor(c("10", "x")), item2d = 1:2), name = "time",
+         msg = "`time` column `time` is a factor, whose codes are not times"),
+    list(obs = data.frame(stamp = factor(c("10", "x")), item2d = 1:2), name = "stamp",
+         msg = "`time` column `stamp` is a factor, whose codes are not times"),
+    list(obs = data.frame(stamp = c("10", "x"), item2d = 1:2), name = "stamp", msg = paste(
+      "`time` column `stamp` must be numeric, Date or POSIXct, not a character of",
+      "length 2; convert it first, for instance with as.numeric() or as.POSIXct(): Not",
+      "compatible with requested type: [type=character; target=double].")),
+    list(obs = frame_of(time = list(1, 2), item2d = 1:2), name = "time",
+         msg = "not a list of length 2; convert it first"))
+  for (k in frames) {
+    for (origin in list(NULL, 0)) {
+      call <- if (k$name == "time" && is.null(origin)) {
+        quote(reallocateTime(obs, 3, 1))
+      } else {
+        bquote(reallocateTime(obs, 3, 1, time = .(k$name), origin = .(origin)))
+      }
+      obs <- k$obs
+      e <- tryCatch(eval(call), error = identity)
+      expect_s3_class(e, "Rcpp::not_compatible")
+      expect_true(grepl(k$msg, conditionMessage(e), fixed = TRUE),
+                  info = conditionMessage(e))
+      expect_identical(conditionCall(e), call)
+    }
+  }
+  # .Call keeps the routine's own reading of a factor and its message for text.
+  expect_identical(.Call("_plovra_reallocateTime_", frames[[1]]$obs, 2, 1, PACKAGE = "plovra")$val,
+                   c("NA", "1", "2"))
+})
