@@ -9,7 +9,7 @@ that no observation reaches holds the text \code{"NA"}.
 }
 \usage{
 reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
-               meta = "meta")
+               meta = "meta", origin = NULL)
 }
 \arguments{
 \item{obs}{A data frame with a numeric column \code{time}, a value column
@@ -32,6 +32,11 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{item2d} and \code{meta}. A \code{meta} that names no column, or \code{NULL},
   means no meta column. Without \code{by}, the columns are handed to the routine as they
   are, not copied.}
+\item{origin}{\code{NULL}, or the point the grid starts at: a \code{POSIXct} for a
+  \code{POSIXct} \code{time} column, a \code{Date} for a \code{Date} one, a number
+  for numbers. Times are then read as their distance from \code{origin}, and the
+  result's \code{time} is \code{origin} plus the slot start, of the \code{time}
+  column's class.}
 }
 \value{
 A new data frame with one row per slot and the columns \code{time} (double: the
