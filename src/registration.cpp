@@ -107,9 +107,11 @@ Rcpp::DataFrame observationFrame(SEXP x) {
 
 // The R function calls on the stack when the routine fails, innermost last, as
 // sys.calls(), sys.frames(), sys.parents() and sys.function() give them; frames count
-// from 1, and 0 is the top level. Read through a function of base R's namespace run at
-// a top level of its own, so that nothing the user defines takes part, and an error
-// there (memory running out) only leaves the call unknown.
+// from 1, and 0 is the top level; and this package's namespace as loaded, with the
+// objects bound in it (lazy-loaded ones are loaded here, once). Read through a function
+// of base R's namespace run at a top level of its own, so that nothing the user defines
+// takes part, and an error there (memory running out, the C stack limit) only leaves
+// the call unknown.
 class Stack {
 public:
     bool read() {
@@ -120,8 +122,10 @@ public:
                 "function() {\n"
                 "  calls <- sys.calls(); frames <- sys.frames(); parents <- sys.parents()\n"
                 "  n <- length(parents) - 1L\n"
+                "  ns <- .getNamespace(\"plovra\")\n"
                 "  list(as.list(calls)[seq_len(n)], as.list(frames)[seq_len(n)],\n"
-                "       parents[seq_len(n)], lapply(seq_len(n), sys.function))\n"
+                "       parents[seq_len(n)], lapply(seq_len(n), sys.function),\n"
+                "       ns, as.list(ns, all.names = TRUE))\n"
                 "}"));
             SEXP parsed = PROTECT(R_ParseVector(text, -1, &status, R_NilValue));
             int failed = 1;
@@ -150,6 +154,8 @@ public:
     SEXP env(int frame) const { return VECTOR_ELT(VECTOR_ELT(stack_, 1), frame - 1); }
     int parent(int frame) const { return INTEGER(VECTOR_ELT(stack_, 2))[frame - 1]; }
     SEXP function(int frame) const { return VECTOR_ELT(VECTOR_ELT(stack_, 3), frame - 1); }
+    SEXP ourNamespace() const { return VECTOR_ELT(stack_, 4); }
+    SEXP ourObjects() const { return VECTOR_ELT(stack_, 5); }
     // A frame of a closure call, as against the frame eval() makes for its environment.
     bool isCall(int frame) const { return TYPEOF(function(frame)) == CLOSXP; }
     // The frame of the closure call, below `below`, whose environment env is; 0 if none.
@@ -211,14 +217,28 @@ SEXP forcedArgumentEnv(SEXP function, SEXP env) {
     return R_NilValue;
 }
 
-// A function of this package: one of its namespace, or made inside a call of one.
+// One of the functions the package defines: bound in its namespace, whose environment
+// it is. A function that is only given the namespace as its environment is not, nor one
+// defined in testthat's copy of the namespace.
+bool isDefinedByUs(SEXP function, const Stack& stack) {
+    if (CLOENV(function) != stack.ourNamespace()) return false;
+    // sys.function() gives a copy of the function, and testthat's copy of the namespace
+    // loads its own: the two are compared as identical() does.
+    SEXP objects = stack.ourObjects();
+    for (R_xlen_t i = 0; i < XLENGTH(objects); ++i) {
+        SEXP object = VECTOR_ELT(objects, i);
+        if (TYPEOF(object) == CLOSXP && R_compute_identical(object, function, 0)) return true;
+    }
+    return false;
+}
+
+// A function of this package: one it defines, or one made inside a call of one.
 bool isOurs(SEXP function, const Stack& stack) {
-    SEXP env = CLOENV(function);
     for (int depth = 0; depth <= stack.count(); ++depth) {
-        if (isOurNamespace(env)) return true;
-        int maker = stack.callWithEnv(env, stack.count() + 1);
+        if (isDefinedByUs(function, stack)) return true;
+        int maker = stack.callWithEnv(CLOENV(function), stack.count() + 1);
         if (maker == 0) return false;
-        env = CLOENV(stack.function(maker));
+        function = stack.function(maker);
     }
     return false;
 }

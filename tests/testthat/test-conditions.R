@@ -150,3 +150,24 @@ test_that("a failure near the C stack limit reaches the caller and never ends R"
   expect_identical(outcomes[1], "reallocateTime(obs, 1, 1)")
   expect_identical(outcomes[151], "overflow")
 })
+
+# Only the functions the package defines are the package's: a user's function that is
+# given the package's namespace as its environment is a caller like any other.
+test_that("a caller whose environment is the package's namespace is the user's code", {
+  regrid <- function() reallocateTime(data.frame(time = 1, item2d = 1), c(1, 2), 1)
+  series <- function() {
+    reallocateTime(data.frame(id = 1, time = 1, item2d = 1), c(1, 2), 1, by = "id")
+  }
+  routine <- function() .Call(`_plovra_reallocateTime_`, data.frame(time = 1), c(1, 2), 1)
+  cases <- list(
+    list(f = regrid, call = body(regrid)),
+    list(f = series, call = body(series)[[2]]),
+    list(f = routine, call = quote(f())))
+  for (k in cases) {
+    f <- k$f
+    environment(f) <- asNamespace("plovra")
+    e <- tryCatch(f(), error = identity)
+    expect_s3_class(e, "Rcpp::not_compatible")
+    expect_identical(conditionCall(e), k$call, info = deparse(k$call))
+  }
+})
