@@ -90,11 +90,12 @@ describe <- function(x) {
 }
 
 # Far from 0 the single-precision grid rounds each start to a coarser spacing, so slots
-# grow wider or narrower than `step`. Few slots, or an endTime within 2^20 steps, cannot
-# differ by more than 1/16 of a step: only larger grids are looked at, from endTime and
-# step alone.
+# grow wider or narrower than `step`. Fewer than 2^19 slots, or an endTime within 2^20
+# steps, cannot differ by more than 1/16 of a step: only larger grids are looked at, from
+# endTime and step alone.
+manySlots <- 524288L
+
 warnIfUneven <- function(result, endTime, step, unit, call) {
-  if (!is.list(result) || length(.subset2(result, "time")) < 2^19) return(invisible())
   step <- routineNumber(step)
   widths <- slotWidths(toSingle(routineNumber(endTime)), toSingle(step))
   if (is.null(widths) || (widths[1L] >= 0.9 * step && widths[2L] <= 1.1 * step)) {

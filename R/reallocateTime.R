@@ -8,7 +8,8 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
   if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
   by <- seriesColumns(obs, by, sys.call())
   if (is.null(by) && is.null(origin) && length(endTime) == 1L && length(step) == 1L &&
-      isNumberType(endTime) && isNumberType(step) && !inherits(step, "difftime") &&
+      (is.numeric(endTime) || isNumberType(endTime)) &&
+      (is.numeric(step) || (isNumberType(step) && !inherits(step, "difftime"))) &&
       (missing(time) || identical(time, "time")) &&
       (missing(value) || identical(value, "item2d")) &&
       (missing(meta) || (identical(meta, "meta") && "meta" %in% names(obs)))) {
@@ -17,7 +18,9 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
       timeAxis(column, "time", NULL, sys.call())
     }
     result <- regridOne(obs, endTime, step)
-    warnIfUneven(result, endTime, step, NULL, sys.call())
+    if (is.list(result) && length(.subset2(result, "time")) >= manySlots) {
+      warnIfUneven(result, endTime, step, NULL, sys.call())
+    }
     return(frameLike(result, obs))
   }
   call <- sys.call()
@@ -33,7 +36,9 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
   } else {
     regridSeries(columns, .subset(obs, by), grid$endTime, grid$step, call)
   }
-  warnIfUneven(result, grid$endTime, grid$step, axis$unit, call)
+  if (is.list(result) && length(.subset2(result, "time")) >= manySlots) {
+    warnIfUneven(result, grid$endTime, grid$step, axis$unit, call)
+  }
   frameLike(timesBack(result, axis), obs)
 }
 
