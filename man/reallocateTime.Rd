@@ -17,30 +17,43 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   columns are ignored. An object that is not a data frame is turned into one with
   \code{as.list()} and \code{as.data.frame()}, so a named vector such as
   \code{c(time = 1, item2d = 2)} is a frame of one row; a matrix is read as
-  \code{as.data.frame(obs)}. \code{time} counts from an origin of your choosing: the
-  grid starts there, at 0.}
+  \code{as.data.frame(obs)}. The \code{time} column holds numbers, \code{POSIXct} or
+  \code{Date} date-times (a \code{POSIXlt} one is read as \code{POSIXct}); a factor,
+  text or list \code{time} column is an error. The grid starts at 0, or at
+  \code{origin}.}
 \item{endTime}{A single number: the grid goes on while its next start does not pass
-  \code{endTime}. Negative or missing gives an empty grid.}
+  \code{endTime}. Negative or missing gives an empty grid. With \code{origin}, a
+  date-time \code{endTime} is a point in time, and a number or a \code{difftime} is a
+  distance from \code{origin}.}
 \item{step}{A single positive number: the distance between slot starts. A \code{step}
-  of \code{NA} or \code{NaN} gives one slot, at 0.}
+  of \code{NA} or \code{NaN} gives one slot, at 0. On a date-time axis (a
+  \code{POSIXct} or \code{Date} \code{time} column, or a date-time \code{origin}) it
+  may also be a \code{difftime} or a text such as \code{"30 sec"}, \code{"5 min"},
+  \code{"2 hours"}, \code{"1 day"} or \code{"1 week"} (singular or plural; also
+  \code{"second"} and \code{"minute"}); a number is then in the axis' unit, seconds or
+  days.}
 \item{by}{\code{NULL} (one series), or the names of one or more columns of \code{obs}
   that identify a series: each series is re-gridded on its own, on the same grid. For a
   dplyr grouped frame, \code{NULL} means its group columns: each group is a series.
   Naming other columns than the groups there is an error (leave \code{by} out, or
   ungroup first).}
 \item{time, value, meta}{The names of the columns that play the parts of \code{time},
-  \code{item2d} and \code{meta}. A \code{meta} that names no column, or \code{NULL},
-  means no meta column. Without \code{by}, the columns are handed to the routine as they
+  \code{item2d} and \code{meta}. \code{meta = NULL} means no meta column; a
+  \code{meta} that you give and that names no column is an error, while the default
+  \code{"meta"} is used only when there is such a column. Without \code{by}, the columns are handed to the routine as they
   are, not copied.}
-\item{origin}{\code{NULL}, or the point the grid starts at: a \code{POSIXct} for a
-  \code{POSIXct} \code{time} column, a \code{Date} for a \code{Date} one, a number
-  for numbers. Times are then read as their distance from \code{origin}, and the
-  result's \code{time} is \code{origin} plus the slot start, of the \code{time}
-  column's class.}
+\item{origin}{\code{NULL}, or the point the grid starts at: a \code{POSIXct} (or
+  \code{POSIXlt}) for a \code{POSIXct} \code{time} column, a \code{Date} for a
+  \code{Date} one; for a number column, a number in the column's unit
+  (\code{origin = 0} is the call without it), or a \code{POSIXct} or \code{Date}
+  when the numbers are seconds or days since 1970. Times are then read as their
+  distance from \code{origin}, and the result's \code{time} is \code{origin} plus the
+  slot start, of the \code{time} column's class; see \sQuote{Date-times}.}
 }
 \value{
 A new data frame with one row per slot and the columns \code{time} (double: the
-slot starts), \code{val} (character) and, when \code{obs} has a \code{meta} column,
+slot starts; with \code{origin}, \code{origin} plus the slot start, of the \code{time}
+column's class), \code{val} (character) and, when \code{obs} has a \code{meta} column,
 \code{meta} (character). \code{obs} itself is not modified.
 
 With \code{by}, the slots of every series one after the other, with the \code{by}
@@ -78,19 +91,45 @@ frame.
   Single precision has 24 bits of mantissa, so large times are coarse: between
   \eqn{2^{30}}{2^30} and \eqn{2^{31}}{2^31} (about 1.07e9 to 2.1e9, where seconds since
   1970 are now) neighbouring singles are 128 apart. Keep \code{time} small by
-  counting it from a start of your own, for instance
-  \code{as.numeric(difftime(stamp, start, units = "secs"))}; see
-  \code{demo("datetime", package = "plovra")}. A \code{time} column of class
-  \code{Date}, \code{POSIXct}, \code{POSIXlt} or \code{difftime} is read as the numbers
-  it holds (days or seconds since 1970, or its units), with a warning, once per call,
-  that says so.
+  counting it from a start of your own: give \code{origin}.
 
   The same coarseness makes slot widths uneven over long spans: each sum is rounded to
   the spacing of singles near it, which grows with the start. One day in tenths of a
   second (\code{endTime = 86400, step = 0.1}) gives 856,657 slots, not 864,000, with
   widths from 0.0977 to 0.1016 (every slot between 32768 and 65536 is 0.1015625 wide).
+  When some slot of the grid differs from \code{step} by more than a tenth
+  (\code{endTime = 1e9, step = 100} gives 9,182,640 slots, 96 to 128 wide), a warning,
+  once per call, gives the range of widths and the way out: a nearer \code{origin} or
+  a coarser \code{step}. The result is the same. The widths are worked out from
+  \code{endTime} and \code{step} per binade of single precision, not from the result.
 
   A \code{step} of \code{NA} or \code{NaN} gives a grid of one slot, at 0.
+}
+
+\subsection{Date-times}{
+  With \code{origin}, times are read as their distance from it: in seconds for a
+  \code{POSIXct} \code{time} column, in days for a \code{Date} one, in the column's
+  own unit for numbers (seconds or days when \code{origin} is a \code{POSIXct} or a
+  \code{Date}). The subtraction is the only copy of the column made. A date-time
+  \code{endTime} is converted the same way; a number or a \code{difftime} is a
+  distance from \code{origin}. \code{step} is a number in the axis' unit, a
+  \code{difftime}, or a text such as \code{"5 min"}; a text or \code{difftime}
+  \code{step} on plain numbers without a date-time \code{origin} is an error, since
+  no unit is known.
+
+  Steps are fixed lengths: \code{"1 day"} is 86400 seconds, also across a change of
+  daylight-saving time. A daily grid from midnight in \code{"Europe/Berlin"} on 28 March
+  2026 starts at 00:00 CET, 00:00 CET and then 01:00 CEST. The result's \code{time} is
+  \code{origin} plus the slot start, as a \code{POSIXct} in the column's time zone, a
+  \code{Date}, or a number; a \code{POSIXlt} column gives \code{POSIXct}, the class
+  data frames hold. With \code{by}, every series is counted from the same
+  \code{origin}.
+
+  Without \code{origin}, a \code{time} column of class \code{Date}, \code{POSIXct},
+  \code{POSIXlt} or \code{difftime} is read as the numbers it holds (days or seconds
+  since 1970, or its units), with a warning, once per call, that names \code{origin};
+  the result's \code{time} is then the plain slot starts. See
+  \code{demo("datetime", package = "plovra")}.
 }
 
 \subsection{What falls where}{
@@ -162,10 +201,27 @@ frame.
   \code{obs}, then its columns, then the grid. The messages a user can meet:
   \describe{
     \item{\code{endTime} or \code{step} not of length one}{
-      \code{Expecting a single value: [extent=2].}}
-    \item{\code{endTime} or \code{step} not numeric, or a \code{time} column that is
-      not numeric}{
-      \code{Not compatible with requested type: [type=character; target=double].}}
+      \code{`endTime` must be one number or date-time, not a double of length 2:
+      Expecting a single value: [extent=2].}}
+    \item{\code{endTime} or \code{step} not numeric (for \code{step}, nor a
+      \code{difftime} or a text such as \code{"5 min"})}{
+      \code{`endTime` must be one number or date-time, not a character of length 1: Not
+      compatible with requested type: [type=character; target=double].}}
+    \item{a \code{time} column that is a factor, a text or a list}{
+      \code{`time` column `stamp` is a factor, whose codes are not times; convert it
+      first, ...}, or \code{... must be numeric, Date or POSIXct, not a character of
+      length 3; ...}}
+    \item{a text or \code{difftime} \code{step} with no unit of time known}{
+      \code{`step` "5 min" needs a unit of time, and a number `time` column has none:
+      ...}}
+    \item{an \code{origin} or \code{endTime} of the wrong kind}{
+      \code{`origin` must be a POSIXct for the POSIXct `time` column `stamp`, not a
+      Date of length 1.}}
+    \item{a \code{meta} you give that is not a column}{
+      \code{`meta` column `stauts` is not in `obs`; `meta = NULL` means no meta
+      column.}}
+    \item{a missing \code{endTime} or \code{step}}{
+      R's own \code{argument "step" is missing, with no default}.}
     \item{\code{obs} a symbol, a call or an expression, or \code{as.list()} fails on
       it}{
       \code{Could not convert using R function: as.list.}}
@@ -188,8 +244,12 @@ frame.
       \code{`step` = 0 never takes the grid past `endTime` = 3: the slot start stops
       advancing at 0.}}
   }
-  Observations that cannot be placed (negative, missing or huge times) are skipped
-  without a message or a warning.
+  These conditions from the R function carry the class the routine gives for such
+  input (\code{"Rcpp::not_compatible"} and the rest), the fields \code{message},
+  \code{call} and \code{cppstack}, and end with the routine's own words where it
+  refuses the same input; a bare \code{.Call} of the routine keeps its own message.
+  Names that are not columns are plain errors. Observations that cannot be placed
+  (negative, missing or huge times) are skipped without a message or a warning.
 }
 }
 \seealso{
@@ -227,6 +287,27 @@ readings <- data.frame(
   value  = c(5.1, 7.0, 5.3, 6.8, 5.9, 4.4)
 )
 reallocateTime(readings, endTime = 2, step = 1, by = "sensor", time = "t", value = "value")
+
+# Date-times: the grid starts at origin, the step can be a text, and the result's time
+# is a POSIXct in the column's time zone.
+start <- as.POSIXct("2026-03-01 08:00", tz = "Europe/Berlin")
+log <- data.frame(time = start + c(12, 47, 130, 150, 400, 2000),
+                  item2d = c("idle", "busy", "busy", "idle", "busy", "off"))
+reallocateTime(log, endTime = start + 600, step = "2 min", origin = start)
+reallocateTime(log, endTime = 1800, step = as.difftime(15, units = "mins"), origin = start)
+
+# Dates count in days.
+days <- data.frame(time = as.Date("2026-03-01") + c(0, 2, 9), item2d = c(5, 7, 6))
+reallocateTime(days, endTime = as.Date("2026-03-15"), step = "1 week",
+               origin = as.Date("2026-03-01"))
+
+# Checked where you wrote them: a meta that is not a column, a factor time column.
+tryCatch(reallocateTime(obs, 2, 1, meta = "stauts"), error = conditionMessage)
+tryCatch(reallocateTime(data.frame(time = factor("3"), item2d = 1), 2, 1),
+         error = conditionMessage)
+
+# Slots far from step: a warning with the range of widths.
+tryCatch(reallocateTime(obs, endTime = 2.2e6, step = 1.12), warning = conditionMessage)
 
 # A grid that never ends is an error.
 tryCatch(reallocateTime(obs, endTime = 3, step = 0), error = conditionMessage)

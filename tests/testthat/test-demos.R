@@ -19,9 +19,10 @@ test_that("the demos run and show what they say", {
   expect_type(many$wide$val.north, "double")
 
   datetime <- runDemo("datetime")
-  expect_identical(nrow(datetime$grid), 11L)
-  expect_error(
-    reallocateTime(datetime$log, endTime = datetime$epoch + 600, step = 60),
-    "stops advancing"
-  )
+  expect_identical(datetime$grid$time, datetime$start + 60 * 0:10)
+  expect_identical(datetime$grid$val[c(1, 3, 7, 11)], c("busy", "idle", "busy", "off"))
+  expect_identical(unique(datetime$bySensor$time), datetime$start + 900 * 0:4)
+  expect_identical(format(datetime$days$time, "%H:%M %Z"),
+                   c("00:00 CET", "00:00 CET", "01:00 CEST"))
+  expect_match(datetime$epochError, "stops advancing")
 })
