@@ -1,6 +1,7 @@
 #include "numtext.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 
@@ -427,7 +428,10 @@ bool integersMatchR() {
 
 // The notation R writes doubles in now, from options "scipen" and "OutDec" read as R
 // reads them; false where R would warn about them or the formatter does not cover them.
+// R writes through the C library, whose decimal mark follows LC_NUMERIC and stands in
+// the texts when it is not "."; the formatter covers "." only.
 bool currentNotation(numtext::Notation& notation) {
+    if (std::strcmp(std::localeconv()->decimal_point, ".") != 0) return false;
     static SEXP scipenOption = Rf_install("scipen");
     static SEXP markOption = Rf_install("OutDec");
     SEXP scipen = Rf_GetOption1(scipenOption);

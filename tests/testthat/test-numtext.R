@@ -105,3 +105,29 @@ test_that("options R warns about or that lie outside the usual give as.character
     expect_identical(got, expected, info = paste(names(k), k[[1]]))
   }
 })
+
+# R writes doubles through the C library, whose decimal mark follows LC_NUMERIC. R warns
+# against setting it, but the texts are still as.character()'s, also after calls made
+# under the usual mark, and again once the locale is back.
+test_that("double texts follow LC_NUMERIC set to a locale with a comma decimal mark", {
+  values <- c(1.5, 0.1 + 0.2, -2.5e-20, 123456.789, 1e22, 1 / 3, 100, NA)
+  texts <- function() {
+    expected <- as.character(values)
+    expected[is.na(expected)] <- "NA"
+    got <- slot_texts(values)
+    expect_identical(got$val, expected, info = Sys.getlocale("LC_NUMERIC"))
+    expect_identical(got$meta, expected, info = Sys.getlocale("LC_NUMERIC"))
+  }
+  texts()
+  old <- Sys.getlocale("LC_NUMERIC")
+  on.exit(suppressWarnings(Sys.setlocale("LC_NUMERIC", old)), add = TRUE)
+  candidates <- c("de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "fr_FR",
+                  "nl_NL.UTF-8", "es_ES.UTF-8", "it_IT.UTF-8", "ru_RU.UTF-8", "German", "French")
+  comma <- Find(function(locale) {
+    nzchar(suppressWarnings(Sys.setlocale("LC_NUMERIC", locale))) && as.character(1.5) == "1,5"
+  }, candidates)
+  skip_if(is.null(comma), "no locale with a comma decimal mark is installed")
+  for (mark in c(".", ",")) with_options(list(OutDec = mark), texts())
+  suppressWarnings(Sys.setlocale("LC_NUMERIC", old))
+  texts()
+})
