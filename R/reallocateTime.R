@@ -13,15 +13,7 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
       (missing(time) || identical(time, "time")) &&
       (missing(value) || identical(value, "item2d")) &&
       (missing(meta) || (identical(meta, "meta") && "meta" %in% names(obs)))) {
-    column <- if (is.list(obs)) .subset2(obs, "time")
-    if (is.object(column) || is.character(column) || is.list(column)) {
-      timeAxis(column, "time", NULL, sys.call())
-    }
-    result <- regridOne(obs, endTime, step)
-    if (is.list(result) && length(.subset2(result, "time")) >= manySlots) {
-      warnIfUneven(result, endTime, step, NULL, sys.call())
-    }
-    return(frameLike(result, obs))
+    return(frameLike(regridPlain(obs, endTime, step, sys.call()), obs))
   }
   call <- sys.call()
   checkNumber(endTime, "endTime", call)
@@ -40,6 +32,20 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
     warnIfUneven(result, grid$endTime, grid$step, axis$unit, call)
   }
   frameLike(timesBack(result, axis), obs)
+}
+
+# The call with the defaults: `obs` goes to the routine as it is, its time column only
+# looked at when it is not plain numbers.
+regridPlain <- function(obs, endTime, step, call) {
+  column <- if (is.list(obs)) .subset2(obs, "time")
+  if (is.object(column) || is.character(column) || is.list(column)) {
+    timeAxis(column, "time", NULL, call)
+  }
+  result <- regridOne(obs, endTime, step)
+  if (is.list(result) && length(.subset2(result, "time")) >= manySlots) {
+    warnIfUneven(result, endTime, step, NULL, call)
+  }
+  result
 }
 
 # The one place the routine is called.
