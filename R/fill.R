@@ -11,15 +11,23 @@ fillChoice <- function(fill, call) {
   stopFor(call, "`fill` must be \"none\" or \"last\", not %s.", shown(fill))
 }
 
-# `maxgap` as a count of slots: a whole number >= 0, or Inf.
-maxgapSlots <- function(maxgap, call) {
-  if (!is.object(maxgap) && (is.double(maxgap) || is.integer(maxgap)) &&
-      length(maxgap) == 1L && !is.na(maxgap) && maxgap >= 0 &&
-      (maxgap == Inf || maxgap == round(maxgap))) {
+# `maxgap` as a count of slots: a whole number >= 0, or Inf. A difftime or a text such as
+# "10 min" is a span of time, read as the whole slots of `step` that fit into it; a step
+# such as 0.1, not exact in binary, fits its own multiples.
+maxgapSlots <- function(maxgap, axis, step, call) {
+  if (is.character(maxgap) || inherits(maxgap, "difftime")) {
+    span <- durationIn(maxgap, needUnit(axis, maxgap, "maxgap", call), "maxgap", call)
+    if (!is.na(span) && span >= 0) {
+      slots <- span / routineNumber(step)
+      return(if (is.na(slots) || slots < 0) 0 else floor(slots * (1 + 4 * .Machine$double.eps)))
+    }
+  } else if (!is.object(maxgap) && (is.double(maxgap) || is.integer(maxgap)) &&
+             length(maxgap) == 1L && !is.na(maxgap) && maxgap >= 0 &&
+             (maxgap == Inf || maxgap == round(maxgap))) {
     return(as.double(maxgap))
   }
-  stopFor(call, "`maxgap` must be a whole number of slots >= 0 or Inf, not %s.",
-          shown(maxgap))
+  stopFor(call, paste("`maxgap` must be a whole number of slots >= 0, Inf, or with a",
+                      "date-time `origin` a span such as \"10 min\", not %s."), shown(maxgap))
 }
 
 shown <- function(x) {
@@ -27,6 +35,29 @@ shown <- function(x) {
     return(if (is.character(x) && !is.na(x)) sprintf("\"%s\"", x) else format(x))
   }
   describe(x)
+}
+
+# The routine's result, or with `fill = "last"` its empty slots filled. A result of many
+# series holds the slots of one grid for each: the grid starts at 0 and rises strictly,
+# so the next 0 begins the next series; it is looked for in windows that double, which
+# reads only the first series.
+carryForward <- function(result, fill, maxgap, series) {
+  if (fill == "none") return(result)
+  time <- .subset2(result, "time")
+  slots <- length(time)
+  if (series) {
+    seen <- 1L
+    while (seen < slots) {
+      upto <- min(slots, 2L * seen)
+      again <- match(TRUE, time[(seen + 1L):upto] <= 0)
+      if (!is.na(again)) {
+        slots <- seen + again - 1L
+        break
+      }
+      seen <- upto
+    }
+  }
+  fillLast(result, slots, maxgap)
 }
 
 # Carries the last value forward through a result laid out as runs of `slots` rows, one

@@ -1,13 +1,15 @@
 #' @export
 reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value = "item2d",
-                           meta = "meta", origin = NULL) {
+                           meta = "meta", origin = NULL, fill = c("none", "last"),
+                           maxgap = Inf) {
   # Read here, endTime first, so that a missing one is R's own error with the user's call.
   endTime
   step
   # The routine reads a matrix through as.list, which drops its column names.
   if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
   by <- seriesColumns(obs, by, sys.call())
-  if (is.null(by) && is.null(origin) && length(endTime) == 1L && length(step) == 1L &&
+  if (is.null(by) && is.null(origin) && missing(fill) && missing(maxgap) &&
+      length(endTime) == 1L && length(step) == 1L &&
       (is.numeric(endTime) || isNumberType(endTime)) &&
       (is.numeric(step) || (isNumberType(step) && !inherits(step, "difftime"))) &&
       (missing(time) || identical(time, "time")) &&
@@ -21,13 +23,16 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
   checkNames(obs, by, time, value, meta, !missing(meta), origin, call)
   axis <- timeAxis(.subset2(obs, time), time, origin, call)
   grid <- gridOn(axis, endTime, step, call)
+  fill <- fillChoice(fill, call)
+  maxgap <- maxgapSlots(maxgap, axis, grid$step, call)
   columns <- list(time = offsetsOf(.subset2(obs, time), axis), item2d = .subset2(obs, value))
   if (!is.null(meta) && meta %in% names(obs)) columns$meta <- .subset2(obs, meta)
-  result <- if (length(by) == 0L) {
+  # The result goes to carryForward() unbound, so that it can fill the texts in place.
+  result <- carryForward(if (length(by) == 0L) {
     regridOne(lightFrame(columns), grid$endTime, grid$step)
   } else {
     regridSeries(columns, .subset(obs, by), grid$endTime, grid$step, call)
-  }
+  }, fill, maxgap, length(by) > 0L)
   if (is.list(result) && length(.subset2(result, "time")) >= manySlots) {
     warnIfUneven(result, grid$endTime, grid$step, axis$unit, call)
   }

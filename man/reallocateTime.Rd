@@ -9,7 +9,7 @@ that no observation reaches holds the text \code{"NA"}.
 }
 \usage{
 reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
-               meta = "meta", origin = NULL)
+               meta = "meta", origin = NULL, fill = c("none", "last"), maxgap = Inf)
 }
 \arguments{
 \item{obs}{A data frame with a numeric column \code{time}, a value column
@@ -49,6 +49,13 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   when the numbers are seconds or days since 1970. Times are then read as their
   distance from \code{origin}, and the result's \code{time} is \code{origin} plus the
   slot start, of the \code{time} column's class; see \sQuote{Date-times}.}
+\item{fill}{\code{"none"} (the default): empty slots hold \code{"NA"}. \code{"last"}:
+  an empty slot of a series takes \code{val} and \code{meta} of the nearest earlier slot
+  of the same series that has a value, at most \code{maxgap} slots before it.}
+\item{maxgap}{With \code{fill = "last"}, how far a value is carried: a whole number of
+  slots, 0 or more (0 carries nothing), or \code{Inf} (no limit). With a date-time
+  \code{time} column, also a \code{difftime} or a text such as \code{"10 min"}: the
+  whole slots of \code{step} that fit into that span.}
 }
 \value{
 A new data frame with one row per slot and the columns \code{time} (double: the
@@ -191,6 +198,19 @@ frame.
   \code{demo("manyseries", package = "plovra")} does it over a PSOCK cluster.
 }
 
+\subsection{Filling empty slots}{
+  With \code{fill = "last"}, each series is walked in slot order: a slot whose
+  \code{val} is \code{"NA"} (no reading reached it, or its last reading had no value)
+  takes \code{val} and \code{meta} of the nearest earlier slot of the same series whose
+  \code{val} is not \code{"NA"}, when that slot lies at most \code{maxgap} slots
+  before it; otherwise it stays as it is. Slots before a series' first value stay
+  \code{"NA"}, and nothing is carried from one series into the next. A bounded
+  \code{maxgap} shows where a sensor went quiet: with \code{step = "1 min"} and
+  \code{maxgap = "10 min"}, a reading is carried over ten empty minutes and no further.
+  A value column whose text is \code{"NA"} cannot be told from an empty slot, and is
+  filled like one. The fill runs over all series at once, after the re-grid.
+}
+
 \subsection{Errors}{
   Errors are R conditions whose first class names the kind of fault
   (\code{"Rcpp::not_compatible"}, \code{"Rcpp::index_out_of_bounds"} or
@@ -255,8 +275,10 @@ frame.
 \seealso{
 \code{\link{plovra-package}};
 \code{demo("regrid", package = "plovra")} for reading the result back as numbers,
-\code{demo("manyseries", package = "plovra")} for many series in one frame, and
-\code{demo("datetime", package = "plovra")} for date-time input.
+\code{demo("manyseries", package = "plovra")} for many series in one frame,
+\code{demo("datetime", package = "plovra")} for date-time input, and
+\code{demo("partitions", package = "plovra")} for data stored in parts, re-gridded by
+several worker processes.
 }
 \examples{
 obs <- data.frame(
@@ -308,6 +330,10 @@ tryCatch(reallocateTime(data.frame(time = factor("3"), item2d = 1), 2, 1),
 
 # Slots far from step: a warning with the range of widths.
 tryCatch(reallocateTime(obs, endTime = 2.2e6, step = 1.12), warning = conditionMessage)
+
+# Empty slots carried forward, here for at most two slots.
+reallocateTime(readings, endTime = 5, step = 1, by = "sensor", time = "t",
+               value = "value", fill = "last", maxgap = 2)
 
 # A grid that never ends is an error.
 tryCatch(reallocateTime(obs, endTime = 3, step = 0), error = conditionMessage)

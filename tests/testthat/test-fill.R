@@ -1,9 +1,7 @@
 # Carrying the last value over empty slots (`fill = "last"`, `maxgap`).
 
-filled <- function(obs, endTime, step, by = NULL, ..., maxgap = Inf) {
-  result <- reallocateTime(obs, endTime, step, by = by, ...)
-  grid <- reallocateTime(obs_frame(), endTime, step)
-  fillLast(result, nrow(grid), maxgapSlots(maxgap, NULL))
+filled <- function(obs, endTime, step, ..., maxgap = Inf) {
+  reallocateTime(obs, endTime, step, ..., fill = "last", maxgap = maxgap)
 }
 
 # Fill the plain way: slot by slot, remembering the last slot of the series with a value.
@@ -59,8 +57,9 @@ test_that("empty slots take the last value and its meta, up to maxgap slots on",
     expect_identical(got$time, as.double(0:5), info = info)
     expect_identical(got$val, words(k$val), info = info)
     expect_identical(got$meta, words(k$meta), info = info)
-    # The unfilled result is the routine's.
-    expect_identical(reallocateTime(obs, 5, 1), .Call(`_plovra_reallocateTime_`, obs, 5, 1))
+    # Without fill, whatever maxgap says, the result is the routine's.
+    expect_identical(reallocateTime(obs, 5, 1, fill = "none", maxgap = k$maxgap),
+                     .Call(`_plovra_reallocateTime_`, obs, 5, 1), info = info)
   }
 })
 
@@ -107,30 +106,72 @@ test_that("fill gives what filling each series slot by slot gives", {
   }
 })
 
+test_that("a date-time maxgap is read as the whole slots of step within it", {
+  start <- as.POSIXct("2026-03-02 08:00:00", tz = "UTC")
+  log <- data.frame(stamp = start + c(30, 400), state = c("idle", "busy"))
+  regrid <- function(maxgap, step = "1 min", ...) {
+    reallocateTime(log, endTime = start + 600, step = step, time = "stamp", value = "state",
+                   origin = start, fill = "last", maxgap = maxgap, ...)$val
+  }
+  cases <- list(
+    list(maxgap = "3 min", val = c("idle", "idle", "idle", "idle", "NA", "NA", "busy",
+                                   "busy", "busy", "busy", "NA")),
+    list(maxgap = "3.5 mins", same = "3 min"),
+    list(maxgap = as.difftime(180, units = "secs"), same = "3 min"),
+    list(maxgap = as.difftime(0.05, units = "hours"), same = "3 min"),
+    list(maxgap = 3, same = "3 min"),
+    list(maxgap = "59 sec", same = 0),
+    list(maxgap = "1 week", same = Inf),
+    list(maxgap = "10 min", step = "2 min", val = c("idle", "idle", "idle", "busy", "busy",
+                                                    "busy")),
+    list(maxgap = "0.3 sec", step = 0.1, same = 3))
+  for (k in cases) {
+    step <- if (is.null(k$step)) "1 min" else k$step
+    expected <- if (is.null(k$same)) k$val else regrid(k$same, step)
+    expect_identical(regrid(k$maxgap, step), expected, info = format(k$maxgap))
+  }
+  got <- reallocateTime(log, endTime = start + 600, step = "1 min", by = "state",
+                        time = "stamp", value = "state", origin = start, fill = "last",
+                        maxgap = "2 min")
+  expect_identical(got$val, c(rep("NA", 6), rep("busy", 3), "NA", "NA",
+                              "idle", "idle", "idle", rep("NA", 8)))
+  expect_s3_class(got$time, "POSIXct")
+})
+
 test_that("fill and maxgap that cannot be read are errors naming the argument", {
   obs <- obs_frame(c(0.5, 3.5), c("a", "b"))
-  expect_identical(fillChoice(c("none", "last"), NULL), "none")
-  expect_identical(fillChoice("l", NULL), "last")
+  start <- as.POSIXct("2026-03-02", tz = "UTC")
+  stamped <- data.frame(time = start + c(1, 100), item2d = 1:2)
+  expect_identical(reallocateTime(obs, 5, 1, fill = "l"), filled(obs, 5, 1))
+  gapWords <- "`maxgap` must be a whole number of slots >= 0, Inf, or with a date-time"
   cases <- list(
     list(fill = "lst", message = "`fill` must be \"none\" or \"last\", not \"lst\"."),
     list(fill = c("last", "none"),
          message = "`fill` must be \"none\" or \"last\", not a character of length 2."),
     list(fill = NA_character_, message = "`fill` must be \"none\" or \"last\", not NA."),
     list(fill = TRUE, message = "`fill` must be \"none\" or \"last\", not TRUE."),
-    list(maxgap = -1, message = "`maxgap` must be a whole number of slots >= 0 or Inf, not -1."),
+    list(maxgap = -1, message = paste(gapWords, "`origin` a span such as \"10 min\", not -1.")),
     list(maxgap = 1.5, message = "not 1.5."),
     list(maxgap = NA, message = "not NA."),
     list(maxgap = NaN, message = "not NaN."),
     list(maxgap = -Inf, message = "not -Inf."),
     list(maxgap = c(1, 2), message = "not a double of length 2."),
-    list(maxgap = "2", message = "not \"2\"."),
-    list(maxgap = factor(2), message = "not a factor of length 1."))
+    list(maxgap = factor(2), message = "not a factor of length 1."),
+    list(maxgap = "10 min",
+         message = "`maxgap` \"10 min\" needs a unit of time, and a number `time` column"),
+    list(maxgap = as.difftime(1, units = "mins"), message = "`maxgap` as a difftime needs"),
+    list(maxgap = "-5 min", obs = stamped, message = "not \"-5 min\"."),
+    list(maxgap = as.difftime(NA_real_, units = "mins"), obs = stamped,
+         message = "not a difftime of length 1."),
+    list(maxgap = "soon", obs = stamped, message = "`maxgap` must be a number, a difftime or"),
+    list(maxgap = "2", obs = stamped, message = "not \"2\""))
   for (k in cases) {
-    check <- if (is.null(k$fill)) {
-      function() maxgapSlots(k$maxgap, quote(f()))
-    } else {
-      function() fillChoice(k$fill, quote(f()))
-    }
-    expect_error(check(), k$message, fixed = TRUE, info = k$message)
+    frame <- if (is.null(k$obs)) obs else k$obs
+    args <- list(frame, 5, 1, fill = if (is.null(k$fill)) "last" else k$fill)
+    if (!is.null(k$maxgap)) args$maxgap <- k$maxgap
+    if (!is.null(k$obs)) args$origin <- start
+    err <- expect_error(eval(as.call(c(quote(reallocateTime), args))), k$message,
+                        fixed = TRUE, info = k$message)
+    expect_identical(err$call[[1]], quote(reallocateTime), info = k$message)
   }
 })
