@@ -26,3 +26,26 @@ test_that("the demos run and show what they say", {
                    c("00:00 CET", "00:00 CET", "01:00 CEST"))
   expect_match(datetime$epochError, "stops advancing")
 })
+
+test_that("the partitions demo's workers give the one-process result", {
+  previous <- options(plovra.demo.workers = 2L, plovra.demo.rows = 5000)
+  on.exit(options(previous))
+  partitions <- runDemo("partitions")
+  expect_identical(partitions$inParallel, partitions$oneProcess)
+  expect_identical(nrow(partitions$oneProcess), 10L * 7L * 1440L)
+  # Each partition read by a worker of its own, which loaded the plovra under test.
+  expect_identical(vapply(partitions$parts, `[[`, "", "file"), basename(partitions$files))
+  expect_length(unique(vapply(partitions$parts, `[[`, 1L, "worker")), 2L)
+  expect_identical(unique(vapply(partitions$parts, `[[`, "", "plovra")),
+                   find.package("plovra"))
+  # The late readings decide each sensor's last slot.
+  late <- partitions$parts[[8]]$result
+  last <- partitions$oneProcess[partitions$oneProcess$time == partitions$lastSlot, ]
+  expect_identical(last$val, late$val)
+  expect_false(identical(last$val, partitions$parts[[7]]$result$val[
+    partitions$parts[[7]]$result$time == partitions$lastSlot]))
+  if (requireNamespace("future.apply", quietly = TRUE)) {
+    expect_identical(partitions$throughFuture, partitions$oneProcess)
+  }
+  expect_false(dir.exists(partitions$dir))
+})
