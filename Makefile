@@ -18,7 +18,7 @@ N ?= 20000
 SANITIZE_N ?= 5000
 
 .PHONY: all deps install demo figure test check clean sanitize valgrind fuzz formatcheck stress \
-  bench
+  bench mutate
 
 all: test
 
@@ -70,6 +70,14 @@ fuzz: deps
 # The routine's texts of doubles against as.character(), in batches of a million values.
 formatcheck: deps
 	tools/with-build.sh $(RSCRIPT) tools/formatcheck.R $(SEED) $(N)
+
+# Mutants of src/, each built and run against the suite, JOBS at a time:
+# `make mutate N=100 SEED=2`; MATCH picks mutants by their description.
+mutate: N = 20
+JOBS ?= 6
+MATCH ?=
+mutate: deps
+	$(RSCRIPT) tools/mutate.R $(N) $(SEED) $(JOBS) '$(MATCH)'
 
 stress: deps
 	tools/with-build.sh tools/stress.sh
