@@ -140,3 +140,16 @@ model_series <- function(obs, endTime, step, by, time = "time", value = "item2d"
   })
   do.call(frame_of, setNames(columns, names(bound[[1]])))
 }
+
+# Runs lines of R code in a fresh R session with this session's library path, stopped
+# after `seconds`; the lines it printed, with the exit status in attribute "status"
+# (124 when the time ran out).
+in_fresh_session <- function(code, seconds = 60) {
+  file <- tempfile(fileext = ".R")
+  on.exit(unlink(file))
+  writeLines(code, file)
+  suppressWarnings(system2(
+    file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(file)),
+    stdout = TRUE, stderr = TRUE, timeout = seconds,
+    env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = ":")))))
+}

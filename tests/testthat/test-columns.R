@@ -1,7 +1,8 @@
 # Finding and converting the time, item2d and meta columns.
 
 test_that("a missing or unconvertible column is an error, the first fault reported", {
-  local_global(as.character.unprintable = function(x, ...) stop("no text for it"))
+  local_global(as.character.unprintable = function(x, ...) stop("no text for it"),
+               as.character.numberText = function(x, ...) 42)
   unprintable <- structure(1, class = "unprintable")
   index <- function(name) sprintf("Index out of bounds: [index='%s'].", name)
   list_texts <- "Not compatible with STRSXP: [type=list]."
@@ -19,6 +20,8 @@ test_that("a missing or unconvertible column is an error, the first fault report
     list(obs = frame_of(time = 1, item2d = list("a"), meta = unprintable), msg = list_texts),
     list(obs = frame_of(time = 1, item2d = unprintable),
          msg = "Evaluation error: no text for it."),
+    list(obs = frame_of(time = 1, item2d = structure(1, class = "numberText")),
+         msg = "Not compatible with STRSXP: [type=double]."),
     list(obs = frame_of(time = 1, item2d = "a", meta = unprintable),
          msg = "Evaluation error: no text for it."))
   for (k in cases) {
@@ -102,4 +105,51 @@ test_that("a column shorter than time is an error naming it and both lengths", {
   }
   longer <- frame_of(time = c(0, 1), item2d = c("a", "b", "c"), meta = c("x", "y", "z"))
   expect_identical(reallocateTime(longer, 1, 1)$meta, c("x", "y"))
+})
+
+test_that("columns R keeps in other forms re-grid as the model does", {
+  # Past 16,384 rows the text fill reads its elements ahead; an attribute on a long
+  # vector makes R wrap it (ALTREP), as sort() does, and deferred texts of numbers are
+  # made as they are read.
+  set.seed(8)
+  n <- 20000
+  long <- list(time = runif(n, 0, 1500), item2d = sample(c(letters, NA), n, TRUE),
+               meta = paste0("m", seq_len(n)))
+  label <- function(x) structure(x, label = "reading")
+  short <- runif(300, 0, 30)
+  wrapped <- list(
+    logical = label(sample(c(TRUE, FALSE, NA), 300, TRUE)),
+    integer = sort(sample(-150:150, 300)),
+    sequence = seq_len(300),
+    double = label(round(rnorm(300), 3)),
+    complex = label(complex(real = 1:300, imaginary = -1)),
+    raw = label(as.raw(0:255)[sample(256, 300, TRUE)]),
+    text = as.character(301:600))
+  cases <- c(list(long = list(obs = do.call(frame_of, long), end = 1000, step = 0.5),
+                  `long, deferred texts` = list(obs = frame_of(time = long$time,
+                                                               item2d = seq_len(n) * 2L,
+                                                               meta = as.character(seq_len(n))),
+                                                end = 1000, step = 0.25)),
+             lapply(wrapped, function(column) {
+               list(obs = frame_of(time = short, item2d = column, meta = rev(column)), end = 25,
+                    step = 0.5)
+             }))
+  for (name in names(cases)) {
+    k <- cases[[name]]
+    expect_identical(reallocateTime(k$obs, k$end, k$step), model_regrid(k$obs, k$end, k$step),
+                     info = name)
+  }
+  # Names held as an R wrapper, in a frame of many columns.
+  obs <- as.data.frame(c(list(time = short, item2d = wrapped$double),
+                         setNames(as.list(1:62), paste0("x", 1:62))))
+  names(obs) <- label(names(obs))
+  expect_identical(reallocateTime(obs, 25, 0.5), model_regrid(obs, 25, 0.5))
+})
+
+test_that("a symbol column is its name as text", {
+  obs <- frame_of(time = 0.5, item2d = as.name("reading"), meta = as.name("ok"))
+  expect_identical(reallocateTime(obs, 1, 1),
+                   data.frame(time = c(0, 1), val = c("reading", "NA"), meta = c("ok", "NA")))
+  expect_error(reallocateTime(frame_of(time = c(0, 1), item2d = as.name("reading")), 1, 1),
+               "Column `item2d` has 1 elements but `time` has 2.", fixed = TRUE)
 })

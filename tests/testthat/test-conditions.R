@@ -171,3 +171,33 @@ test_that("a caller whose environment is the package's namespace is the user's c
     expect_identical(conditionCall(e), k$call, info = deparse(k$call))
   }
 })
+
+# Settings that only a fresh R session shows, or that could hang the test run: each
+# case runs in a session of its own, under a time limit.
+test_that("failures in a fresh session, under gctorture or an interrupt end as they should", {
+  start <- c("library(plovra)", "obs <- data.frame(time = 1, item2d = 'a')",
+             "report <- function(e) cat(class(e)[1], conditionMessage(e), sep = '\\n')")
+  unlucky <- c("Rcpp::not_compatible", "Expecting a single value: [extent=2].")
+  cases <- list(
+    list(setting = "do.call() with an environment of its own",
+         code = "report(tryCatch(do.call(reallocateTime, list(obs, c(1, 2), 1), envir = new.env()), error = identity))",
+         printed = unlucky),
+    list(setting = "the session's first failure under gctorture",
+         code = c("gctorture(TRUE)",
+                  "e <- tryCatch(reallocateTime(obs, c(1, 2), 1), error = identity)",
+                  "gctorture(FALSE)", "report(e)", "print(conditionCall(e))"),
+         printed = c(unlucky, "reallocateTime(obs, c(1, 2), 1)")),
+    # The interrupt comes while R runs the user's slow method; R then goes on working.
+    list(setting = "an interrupt in a slow as.character method",
+         code = c("as.character.slowText <- function(x, ...) {", "  Sys.sleep(30)", "  'late'", "}",
+                  "slow <- obs", "slow$item2d <- structure(1, class = 'slowText')",
+                  "system(sprintf('(sleep 1; kill -INT %d) &', Sys.getpid()))",
+                  "report(tryCatch(reallocateTime(slow, 1, 1), condition = identity))",
+                  "cat(reallocateTime(obs, 1, 1)$val, sep = '\\n')"),
+         printed = c("interrupt", "NA", "a")))
+  for (k in cases) {
+    printed <- in_fresh_session(c(start, k$code), seconds = 60)
+    expect_identical(as.vector(printed), k$printed, info = k$setting)
+    expect_null(attr(printed, "status"), info = k$setting)
+  }
+})

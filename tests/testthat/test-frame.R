@@ -79,6 +79,28 @@ test_that("a failing conversion names the R function, not its message", {
                "^Could not convert using R function: as\\.data\\.frame\\.$")
 })
 
+test_that("an as.data.frame that returns no data frame is an error, for the input and the result", {
+  local_global(as.data.frame.asList = function(x, ...) list(time = 1, item2d = "a"),
+               as.data.frame.asNumber = function(x, ...) 42,
+               as.data.frame.asShapeless = function(x, ...) structure(42, class = "data.frame"))
+  as_frame <- "Could not convert using R function: as.data.frame."
+  listed <- function(class) structure(list(time = 1, item2d = "a"), class = class)
+  cases <- list(
+    list(obs = listed("asList"), msg = as_frame),
+    list(obs = listed("asNumber"), msg = as_frame),
+    list(obs = listed("asShapeless"),
+         msg = "Not compatible with requested type: [type=double; target=list]."))
+  for (k in cases) {
+    e <- failure(reallocateTime(k$obs, 1, 1))
+    expect_s3_class(e, "Rcpp::not_compatible")
+    expect_identical(conditionMessage(e), k$msg, info = class(k$obs))
+  }
+  local_global(as.data.frame = function(x, ...) unclass(base::as.data.frame(x, ...)))
+  e <- failure(reallocateTime(obs_frame(1), 1, 1))
+  expect_s3_class(e, "Rcpp::not_compatible")
+  expect_identical(conditionMessage(e), as_frame)
+})
+
 test_that("warnings from the conversions reach the caller and the call goes on", {
   local_global(as.list.noisy = function(x, ...) {
     warning("as.list grumbles")

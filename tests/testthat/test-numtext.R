@@ -131,3 +131,74 @@ test_that("double texts follow LC_NUMERIC set to a locale with a comma decimal m
   suppressWarnings(Sys.setlocale("LC_NUMERIC", old))
   texts()
 })
+
+# The number of calls of base as.character while code runs. Every text the routine
+# leaves to R comes from such a call, for the winners of a column or for the check of
+# the session's notation; R's own coercion of a single element does not count.
+as_character_calls <- function(code) {
+  calls <- 0
+  count <- function() calls <<- calls + 1
+  suppressMessages(trace("as.character", as.call(list(count)), print = FALSE, where = baseenv()))
+  on.exit(suppressMessages(untrace("as.character", where = baseenv())))
+  code
+  calls
+}
+
+test_that("the routine writes numbers itself under every notation, asking R for none", {
+  columns <- list(double = awkward, integer = c(0L, -7L, NA, .Machine$integer.max),
+                  logical = c(TRUE, NA, FALSE))
+  notations <- list(list(), list(OutDec = ","), list(scipen = -10), list(scipen = -4),
+                    list(scipen = -3), list(scipen = 15), list(scipen = 100),
+                    list(scipen = 3L))
+  for (k in notations) {
+    for (type in names(columns)) {
+      with_options(k, {
+        slot_texts(columns[[type]])  # the first call checks the writer under this notation
+        calls <- as_character_calls(slot_texts(columns[[type]]))
+      })
+      expect_identical(calls, 0, info = paste(type, names(k), k))
+    }
+  }
+  # What the routine leaves to R is counted: a complex column's winners, and doubles
+  # under a scipen beyond the writer's range.
+  expect_identical(as_character_calls(slot_texts(c(1i, 2))), 2)
+  with_options(list(scipen = 1e7), {
+    expect_identical(as_character_calls(slot_texts(c(1.5, 2))), 2)
+  })
+})
+
+test_that("notation edges get R's texts: the choice of notation, padding and rounding up", {
+  hundred <- paste0("1000000000000000015902891109759918046836080856394528138978132755774",
+                    "7838772170381060813469985856815104")
+  cases <- list(
+    list(x = 9.9999999999999955e39, scipen = 0, text = "1e+40"),
+    list(x = 9.9999999999999955e39, scipen = 95,
+         text = "9999999999999995468082749968486968066048"),
+    list(x = 1e100, scipen = 95, text = hundred),
+    list(x = 1e100, scipen = 80, text = "1e+100"),
+    list(x = 1e100, scipen = 81, text = "1e+100"),
+    list(x = 1e100, scipen = 93, text = "1e+100"),
+    list(x = 9.9999999999999995e22, scipen = 0, text = "1e+23"),
+    list(x = 9.9999999999999995e22, scipen = 95, text = " 99999999999999991611392"),
+    list(x = 1e5, scipen = 0, text = "1e+05"),
+    list(x = 1e5, scipen = 1, text = "100000"),
+    list(x = -1e5, scipen = 1, text = "-100000"),
+    list(x = 1e5, scipen = 3L, text = "100000"),
+    list(x = 1e-4, scipen = 0, text = "1e-04"),
+    list(x = 1e-5, scipen = 2, text = "0.00001"),
+    list(x = 1.2e-4, scipen = 0, text = "0.00012"),
+    list(x = 1.2e-4, scipen = -4, text = "1.2e-04"),
+    list(x = 1.2e-4, scipen = 0, mark = ",", text = "0,00012"),
+    list(x = 0.1234567890123456, scipen = -4, text = "1.23456789012346e-01"),
+    list(x = 123456789012345.6, scipen = 0, text = "123456789012346"),
+    list(x = 1.5e-100, scipen = 0, mark = ",", text = "1,5e-100"),
+    list(x = 2^-1074, scipen = 0, text = "4.94065645841247e-324"))
+  for (k in cases) {
+    mark <- if (is.null(k$mark)) "." else k$mark
+    info <- sprintf("%.17g, scipen %s, OutDec \"%s\"", k$x, k$scipen, mark)
+    with_options(list(scipen = k$scipen, OutDec = mark), {
+      expect_identical(as.character(k$x), k$text, info = info)
+      expect_identical(slot_texts(k$x)$val, k$text, info = info)
+    })
+  }
+})

@@ -111,6 +111,29 @@ test_that("starts that lie unevenly within a binade are matched exactly", {
   }
 })
 
+test_that("grids of the smallest singles place times as the model does", {
+  # Below 2^-126 singles are evenly spaced but their doubles are not; the grids of the
+  # larger steps run on past 2^-126 into the normal binades.
+  tiny <- 2^-149
+  set.seed(5)
+  for (step in c(tiny, 3 * tiny, 2^-130, 2^-127, 2^-126)) {
+    end <- 40 * step
+    starts <- model_grid(end, step)
+    inner <- starts[starts > 0]
+    # One family of times per frame, so that each slot shows where its time went.
+    families <- list(on = starts, below = c(tiny * (1 - 2^-52), inner * (1 - 2^-52)),
+                     above = inner * (1 + 2^-52), `quarter below` = inner - tiny / 4,
+                     `quarter above` = inner + tiny / 4)
+    families$shuffled <- sample(unlist(families))
+    for (family in names(families)) {
+      times <- families[[family]]
+      obs <- obs_frame(times, sprintf("%a", times))
+      expect_identical(reallocateTime(obs, end, step), model_regrid(obs, end, step),
+                       info = sprintf("step %a, times %s", step, family))
+    }
+  }
+})
+
 test_that("a grid met again, or in R code that a call runs, places as a new one", {
   set.seed(11)
   obs <- obs_frame(runif(300, 0, 12), sample(letters, 300, TRUE),
