@@ -548,9 +548,12 @@ SEXP NumberTexts::doubleText(double x) {
     int length = numtext::writeDouble(x, notation_, buffer_);
     if (length < 0) return NA_STRING;
     if (length > 0) return Rf_mkCharLenCE(buffer_, length, CE_NATIVE);
-    SEXP texts = PROTECT(Rf_coerceVector(PROTECT(Rf_ScalarReal(x)), STRSXP));
+    // Left to R: base as.character writes it, as for the check of the session, so that
+    // every text R makes for the routine comes from one function.
+    SEXP call = PROTECT(Rf_lang2(Rf_install("as.character"), PROTECT(Rf_ScalarReal(x))));
+    SEXP texts = PROTECT(Rf_eval(call, R_BaseEnv));
     SEXP text = STRING_ELT(texts, 0);
-    UNPROTECT(2);
+    UNPROTECT(3);
     return text;
 }
 

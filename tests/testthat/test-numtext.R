@@ -133,8 +133,8 @@ test_that("double texts follow LC_NUMERIC set to a locale with a comma decimal m
 })
 
 # The number of calls of base as.character while code runs. Every text the routine
-# leaves to R comes from such a call, for the winners of a column or for the check of
-# the session's notation; R's own coercion of a single element does not count.
+# leaves to R comes from such a call: for the winners of a column, for one value, or for
+# the check of the session's notation.
 as_character_calls <- function(code) {
   calls <- 0
   count <- function() calls <<- calls + 1
@@ -145,11 +145,13 @@ as_character_calls <- function(code) {
 }
 
 test_that("the routine writes numbers itself under every notation, asking R for none", {
-  columns <- list(double = awkward, integer = c(0L, -7L, NA, .Machine$integer.max),
-                  logical = c(TRUE, NA, FALSE))
-  notations <- list(list(), list(OutDec = ","), list(scipen = -10), list(scipen = -4),
-                    list(scipen = -3), list(scipen = 15), list(scipen = 100),
-                    list(scipen = 3L))
+  # Digits on a rounding tie that R may break either way: R writes these itself.
+  ties <- c(0.1080539756114305, 6.842441953253005e-301)
+  columns <- list(double = setdiff(awkward, ties),
+                  integer = c(0L, -7L, NA, .Machine$integer.max), logical = c(TRUE, NA, FALSE))
+  notations <- list(list(), list(OutDec = ","), list(OutDec = "\u00b7"), list(scipen = -10),
+                    list(scipen = -4), list(scipen = -3), list(scipen = 15),
+                    list(scipen = 100), list(scipen = 3L))
   for (k in notations) {
     for (type in names(columns)) {
       with_options(k, {
@@ -159,8 +161,9 @@ test_that("the routine writes numbers itself under every notation, asking R for 
       expect_identical(calls, 0, info = paste(type, names(k), k))
     }
   }
-  # What the routine leaves to R is counted: a complex column's winners, and doubles
-  # under a scipen beyond the writer's range.
+  # What the routine leaves to R is counted: values on a tie one by one, a complex
+  # column's winners, and doubles under a scipen beyond the writer's range.
+  expect_identical(as_character_calls(slot_texts(c(ties, 1.5))), 4)
   expect_identical(as_character_calls(slot_texts(c(1i, 2))), 2)
   with_options(list(scipen = 1e7), {
     expect_identical(as_character_calls(slot_texts(c(1.5, 2))), 2)
