@@ -118,7 +118,9 @@ isStatement <- function(masked, previous) {
   code <- trimws(masked)
   if (!grepl(";$", code) || grepl("[{}]", code)) return(FALSE)
   if (!grepl("[;{}:]$|^$", trimws(previous))) return(FALSE)  # not a continuation
-  grepl("^(if \\(.*\\) )?([A-Za-z_][[:alnum:]_:.>-]*(\\[[^]]*\\])? *(=|\\+=|-=|\\*=|/=|\\+\\+|--|\\()|break;|continue;|\\+\\+|--)", code) &&
+  target <- "[A-Za-z_][[:alnum:]_:.>-]*(\\[[^]]*\\])?"
+  action <- " *(=|\\+=|-=|\\*=|/=|\\+\\+|--|\\()"
+  grepl(sprintf("^(if \\(.*\\) )?(%s%s|break;|continue;|\\+\\+|--)", target, action), code) &&
     !grepl("^(return|using|typedef|const |static |case |default)", code)
 }
 
@@ -214,8 +216,8 @@ run <- function(command, args, env = character(), log) {
 suiteArgs <- function(seconds) {
   tests <- file.path(work, "base", "pkg", "tests", "testthat")
   c("-k", "10", seconds, Rscript, "-e",
-    shQuote(sprintf("testthat::test_dir('%s', package = 'plovra', load_package = 'installed', reporter = 'stop')",
-                    tests)))
+    shQuote(sprintf(paste("testthat::test_dir('%s', package = 'plovra',",
+                          "load_package = 'installed', reporter = 'stop')"), tests)))
 }
 
 files <- sort(list.files("src", pattern = "\\.(c|cc|cpp|h|hpp)$", recursive = TRUE,
@@ -231,8 +233,10 @@ cat(sprintf("mutate: %d mutants of %d faults in %s (seed %d, %d at a time)\n",
 work <- file.path(tempdir(), "mutate")
 dir.create(file.path(work, "base", "lib"), recursive = TRUE)
 dir.create(file.path(work, "base", "pkg"))
-system(sprintf("tar -C %s --exclude=./.git --exclude=./.lib --exclude=./.check --exclude='*.o' --exclude='*.so' --exclude='*.tar.gz' -cf - . | tar -C %s -xf -",
-               shQuote(root), shQuote(file.path(work, "base", "pkg"))))
+excluded <- c("./.git", "./.lib", "./.check", "*.o", "*.so", "*.tar.gz")
+system(sprintf("tar -C %s %s -cf - . | tar -C %s -xf -", shQuote(root),
+               paste0("--exclude=", shQuote(excluded), collapse = " "),
+               shQuote(file.path(work, "base", "pkg"))))
 installArgs <- function(dir) {
   c("CMD", "INSTALL", "--no-test-load", "--no-docs", "--no-html", "--no-byte-compile",
     "-l", shQuote(file.path(dir, "lib")), shQuote(file.path(dir, "pkg")))
@@ -276,7 +280,7 @@ tryMutant <- function(k) {
     began <- Sys.time()
     status <- run("timeout", suiteArgs(limit), env = libsOf(dir),
                   log = file.path(dir, "suite.log"))
-    if (status == 124 || status == 137) "killed (hang)" else if (status != 0) "killed" else "survived"
+    if (status %in% c(124, 137)) "killed (hang)" else if (status != 0) "killed" else "survived"
   }
   cat(sprintf("  %-13s %s\n", outcome, m$label))
   if (outcome != "survived") unlink(dir, recursive = TRUE)
@@ -289,8 +293,9 @@ elapsed <- as.numeric(Sys.time() - started, units = "mins")
 killed <- startsWith(outcomes, "killed")
 survived <- outcomes == "survived"
 stillborn <- outcomes == "stillborn"
-cat(sprintf("\nmutate: %d mutants in %.1f min: %d killed (%d by a hang), %d survived, %d stillborn\n",
-            length(outcomes), elapsed, sum(killed), sum(outcomes == "killed (hang)"),
+hangs <- sum(outcomes == "killed (hang)")
+cat(sprintf(paste("\nmutate: %d mutants in %.1f min: %d killed (%d by a hang), %d survived,",
+                  "%d stillborn\n"), length(outcomes), elapsed, sum(killed), hangs,
             sum(survived), sum(stillborn)))
 for (file in files) {
   mine <- mutants$file == file & !stillborn

@@ -174,13 +174,14 @@ test_that("a caller whose environment is the package's namespace is the user's c
 
 # Settings that only a fresh R session shows, or that could hang the test run: each
 # case runs in a session of its own, under a time limit.
-test_that("failures in a fresh session, under gctorture or an interrupt end as they should", {
+test_that("in a session of their own, calls end as they should: failures, interrupts, R's stack", {
   start <- c("library(plovra)", "obs <- data.frame(time = 1, item2d = 'a')",
              "report <- function(e) cat(class(e)[1], conditionMessage(e), sep = '\\n')")
   unlucky <- c("Rcpp::not_compatible", "Expecting a single value: [extent=2].")
   cases <- list(
     list(setting = "do.call() with an environment of its own",
-         code = "report(tryCatch(do.call(reallocateTime, list(obs, c(1, 2), 1), envir = new.env()), error = identity))",
+         code = c("report(tryCatch(error = identity,",
+                  "  do.call(reallocateTime, list(obs, c(1, 2), 1), envir = new.env())))"),
          printed = unlucky),
     list(setting = "the session's first failure under gctorture",
          code = c("gctorture(TRUE)",
@@ -194,7 +195,21 @@ test_that("failures in a fresh session, under gctorture or an interrupt end as t
                   "system(sprintf('(sleep 1; kill -INT %d) &', Sys.getpid()))",
                   "report(tryCatch(reallocateTime(slow, 1, 1), condition = identity))",
                   "cat(reallocateTime(obs, 1, 1)$val, sep = '\\n')"),
-         printed = c("interrupt", "NA", "a")))
+         printed = c("interrupt", "NA", "a")),
+    # R reports a call that leaves its protection stack other than it found it.
+    list(setting = "calls along each path of the routine",
+         code = c("obs <- data.frame(time = c(0, 1.5), item2d = c(0.0003868391840020195, 2))",
+                  "obs$meta <- c('a', 'b')",
+                  "for (end in c(2, 2, 1e5)) invisible(reallocateTime(obs, end, 1))",
+                  "methods::setClass('PlovraFrame', contains = 'data.frame')",
+                  "invisible(reallocateTime(methods::new('PlovraFrame', obs), 2, 1))",
+                  "as.list.listed <- function(x, ...) list(time = 1, item2d = 'a')",
+                  "invisible(reallocateTime(structure(1, class = 'listed'), 2, 1))",
+                  "as.character.tagged <- function(x, ...) paste0('<', unclass(x), '>')",
+                  "obs$item2d <- structure(1:2, class = 'tagged')",
+                  "as.data.frame <- function(x, ...) base::as.data.frame(x, ...)",
+                  "invisible(reallocateTime(obs, 2, 1))", "cat('done\\n')"),
+         printed = "done"))
   for (k in cases) {
     printed <- in_fresh_session(c(start, k$code), seconds = 60)
     expect_identical(as.vector(printed), k$printed, info = k$setting)
