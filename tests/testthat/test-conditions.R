@@ -176,18 +176,19 @@ test_that("a caller whose environment is the package's namespace is the user's c
 # case runs in a session of its own, under a time limit.
 test_that("in a session of their own, calls end as they should: failures, interrupts, R's stack", {
   start <- c("library(plovra)", "obs <- data.frame(time = 1, item2d = 'a')",
+             "bad <- data.frame(time = 1)",
              "report <- function(e) cat(class(e)[1], conditionMessage(e), sep = '\\n')")
-  unlucky <- c("Rcpp::not_compatible", "Expecting a single value: [extent=2].")
+  unlucky <- c("Rcpp::index_out_of_bounds", "Index out of bounds: [index='item2d'].")
   cases <- list(
     list(setting = "do.call() with an environment of its own",
          code = c("report(tryCatch(error = identity,",
-                  "  do.call(reallocateTime, list(obs, c(1, 2), 1), envir = new.env())))"),
+                  "  do.call(reallocateTime, list(bad, 1, 1), envir = new.env())))"),
          printed = unlucky),
     list(setting = "the session's first failure under gctorture",
          code = c("gctorture(TRUE)",
-                  "e <- tryCatch(reallocateTime(obs, c(1, 2), 1), error = identity)",
+                  "e <- tryCatch(reallocateTime(bad, 1, 1), error = identity)",
                   "gctorture(FALSE)", "report(e)", "print(conditionCall(e))"),
-         printed = c(unlucky, "reallocateTime(obs, c(1, 2), 1)")),
+         printed = c(unlucky, "reallocateTime(bad, 1, 1)")),
     # The interrupt comes while R runs the user's slow method; R then goes on working.
     list(setting = "an interrupt in a slow as.character method",
          code = c("as.character.slowText <- function(x, ...) {", "  Sys.sleep(30)", "  'late'", "}",
