@@ -166,6 +166,23 @@ dataTableSeries <- function(obs, grid) {
   seriesFrame(obs, grid, series, cells, DT$row)
 }
 
+# The same winners with the slot as floor(time / step): exact when every slot start is a
+# whole multiple of a step that single precision holds, as on a week in minutes (checked
+# identical to the routine's result before it is timed, as every contender is).
+dataTableFloorSeries <- function(obs, grid) {
+  time <- obs[["time"]]
+  sensor <- obs[["sensor"]]
+  series <- sort(unique(sensor), na.last = TRUE)
+  DT <- data.table(sensor = sensor, slot = floor(time / grid$step) + 1, time = time,
+                   row = seq_along(time))
+  DT <- DT[slot >= 1]
+  DT[slot > grid$slots, slot := grid$slots]
+  setorder(DT, sensor, slot, -time, row)
+  DT <- unique(DT, by = c("sensor", "slot"))
+  cells <- (match(DT$sensor, series) - 1L) * grid$slots + as.integer(DT$slot)
+  seriesFrame(obs, grid, series, cells, DT$row)
+}
+
 seconds <- function() as.numeric(Sys.time())
 
 # Medians over interleaved runs (A B C A B C ...), each run after a full collection. A
@@ -348,6 +365,52 @@ sensorFrame$item2d <- rnorm(1e7)
 runWorkload("W7d", "the same times, item2d distinct random doubles", sensorFrame, sensorGrid)
 rm(sensorFrame)
 
+# A week of a sensor log as it is written: POSIXct stamps in random row order, readings
+# with two decimals, a status text. The routine's call gets the stamps as seconds from the
+# week's start, made beforehand; the date-time call gives the stamps and that start as
+# `origin` and lets reallocateTime() count.
+if ("by" %in% names(formals(reallocateTime))) {
+  weekStart <- as.POSIXct("2026-12-14 00:00:00", tz = "UTC")
+  stamps <- weekStart + runif(1e7, 0, 7 * 86400)
+  statuses <- sample(c("ok", "warn", "fail", "service"), 1e7, TRUE, c(0.9, 0.05, 0.03, 0.02))
+  weekObs <- data.frame(sensor = sample(sprintf("sensor%02d", 1:10), 1e7, TRUE),
+                        time = as.numeric(stamps) - as.numeric(weekStart),
+                        item2d = sensorValues(1e7), meta = statuses)
+  weekGrid <- makeGrid(7 * 86400, 60)
+  extra <- list()
+  dateTimeMb <- NULL
+  if ("origin" %in% names(formals(reallocateTime))) {
+    stampObs <- weekObs
+    stampObs$time <- stamps
+    dateTimeCall <- function() {
+      reallocateTime(stampObs, weekStart + 7 * 86400, "1 min", by = "sensor", origin = weekStart)
+    }
+    dateTimeMb <- extraPeakMb(dateTimeCall)
+    numeric <- seriesRoutine(weekObs, weekGrid)
+    stamped <- dateTimeCall()
+    same <- identical(as.numeric(stamped$time), as.numeric(weekStart) + numeric$time) &&
+      identical(unclass(stamped)[-2L], unclass(numeric)[-2L])
+    cat("\n  the date-time call's result is the numeric call's, its times origin + slot start:",
+        if (same) "yes" else "NO", "\n")
+    if (!same) stop("the date-time call does not reproduce the numeric call")
+    rm(numeric, stamped)
+    extra <- list(`date-time call (origin, "1 min")` = dateTimeCall)
+  }
+  runWorkload("W8", paste("1e7 rows, 10 sensors, a week of stamps in random order,",
+                          "readings with 2 decimals and a status text, by = \"sensor\""),
+              weekObs, weekGrid,
+              fns = list(routine = seriesRoutine, data.table = dataTableSeries,
+                         `data.table, floor(time / step)` = dataTableFloorSeries),
+              best = c("data.table", "data.table, floor(time / step)"),
+              slots = 10L * weekGrid$slots, extra = extra)
+  results$W8$dateTimeMb <- dateTimeMb
+  if (!is.null(dateTimeMb)) {
+    cat(sprintf("  extra peak memory of the date-time call: %.1f MB\n", dateTimeMb))
+  }
+  rm(weekObs, stamps, statuses)
+  if (exists("stampObs")) rm(stampObs)
+}
+
 # Last, as the memory the split/lapply/rbind idiom leaves behind is handed out again to
 # later calls, whose extra peak then no longer shows.
 seriesGrid <- makeGrid(10, 0.1)
@@ -397,6 +460,21 @@ if (!is.null(results$W6)) {
     list("W6", "data.table / routine >= 2", speedup("W6", "data.table"), 2, `>=`)))
 }
 
+if (!is.null(results$W8)) {
+  targets <- c(targets, list(
+    list("W8", "data.table / routine >= 3", bestSpeedup("W8"), 3, `>=`)))
+  dateTime <- results$W8$seconds["date-time call (origin, \"1 min\")"]
+  if (!is.na(dateTime)) {
+    timeColumnMb <- 8 * 1e7 / 2^20
+    targets <- c(targets, list(
+      list("W8", "date-time call / numeric call <= 1.15",
+           dateTime / results$W8$seconds[["routine"]], 1.15, `<=`),
+      list("W8", sprintf("date-time extra peak - numeric <= %.1f MB (the time column)",
+                         timeColumnMb),
+           results$W8$dateTimeMb - results$W8$peakMb, timeColumnMb, `<=`)))
+  }
+}
+
 cat("\nTargets\n")
 for (t in targets) {
   cat(sprintf("  %-3s %-58s %9.2f  %s\n", t[[1]], t[[2]], t[[3]], verdict(t[[5]](t[[3]], t[[4]]))))
@@ -431,6 +509,11 @@ if (!is.null(results$W6)) {
   cat(sprintf("W6, the split/lapply/rbind idiom: %s (%.1fx the routine)\n",
               formatSeconds(results$W6$seconds[["split/lapply/rbind"]]),
               speedup("W6", "split/lapply/rbind")))
+}
+if (!is.null(results$W8$dateTimeMb)) {
+  cat(sprintf("W8, the date-time call: %s (%.2fx the numeric call), extra peak %.1f MB (numeric call %.1f MB)\n",
+              formatSeconds(dateTime), dateTime / results$W8$seconds[["routine"]],
+              results$W8$dateTimeMb, results$W8$peakMb))
 }
 cat(sprintf("W2 less W1, the same rows in random instead of time order: %s\n",
             formatSeconds(results$W2$seconds[["routine"]] - results$W1$seconds[["routine"]])))

@@ -185,10 +185,22 @@ frame.
   With \code{by}, every series (the rows that share their values in the \code{by}
   columns) is re-gridded on its own, on the same grid, as if it were the only rows of
   \code{obs}. The series come in the order that \code{order()} gives on the \code{by}
-  columns, and rows whose \code{by} value is missing form a series of their own, last;
-  no row is dropped. The rows are put in order once and each series is handed to the
-  routine as a light frame of its own rows; the result columns are assembled once at
-  the end. An \code{obs} of zero rows gives a result of zero rows with the same columns.
+  columns (a classed column as its own \code{xtfrm()} method orders it, integer64 ids
+  by their numbers, through bit64), and rows whose \code{by} value is missing form a
+  series of their own, last; no row is dropped. In a double column \code{NaN} and
+  \code{NA} are two such series, both last, the one that comes first in \code{obs}
+  first. The rows are put in order once, and each series is handed to the routine as a
+  light frame of its own rows, taken from the input columns with their own \code{[}
+  method. An \code{obs} of zero rows gives a result of zero rows with the same columns.
+
+  The whole result is made before the first series is re-gridded, so that one too large
+  to hold fails at once, not after the work: more rows than a data frame can hold
+  (\eqn{2^{31} - 1}{2^31 - 1}), more bytes than the machine's memory and swap or its
+  control group's limit (read on Linux), or columns that R cannot allocate, are an error
+  giving the series, the slots and the size, such as \code{The result would have 2,000
+  series x 1,000,001 slots = 2,000,002,000 rows, about 37.3 GB: more than the 23.5 GB of
+  memory this machine and its limits allow.} Memory that is there but taken by others is
+  not foreseen: such a call may still run out of it.
 
   A name in \code{by}, \code{time} or \code{value} that is not a column of \code{obs}
   is an error naming the argument and the name, raised before any series is

@@ -258,6 +258,39 @@ test_that("random frames of many series re-grid as series one by one do", {
   }
 })
 
+test_that("series of many more rows than slots re-grid as series one by one do", {
+  set.seed(20261222)
+  pick <- function(pool, n) pool[sample.int(length(pool), n, replace = TRUE)]
+  values <- list(
+    dbl = c(1.25, -0, 2e-300, NaN, NA, 1 / 3), chr = c("a", "", NA, "\u00e9"),
+    int = c(1L, NA, -7L), lgl = c(TRUE, NA, FALSE), cplx = c(1i, NA))
+  for (i in 1:12) {
+    n <- sample(200:600, 1)
+    # Ties in time: the first row of a series wins them.
+    frame <- data.frame(sensor = pick(c("a", "b", "c"), n),
+                        t = pick(c(round(runif(40, -1, 7), 1), NA, Inf, 1e38), n))
+    frame$v <- pick(values[[sample(names(values), 1)]], n)
+    frame$note <- pick(values[[sample(names(values), 1)]], n)
+    args <- list(frame, 5, sample(c(0.5, 1, 2.5), 1), by = "sensor", time = "t",
+                 value = "v", meta = sample(list("note", NULL), 1)[[1]])
+    expect_identical(do.call(reallocateTime, args), do.call(model_series, args),
+                     info = sprintf("case %d: %s, %s", i, typeof(frame$v), typeof(frame$note)))
+  }
+  # A value column whose texts are made by a class's own method, or by an as.character()
+  # of the user's, which the routine calls on a series' values all at once.
+  local_marked()
+  frame <- data.frame(sensor = rep(c("a", "b"), 100), t = rep(seq(0, 4.95, by = 0.05), 2),
+                      v = 200:1)
+  frame$tag <- marked(1:200, sprintf("m%03d", 1:200))
+  expect_identical(reallocateTime(frame, 2, 1, by = "sensor", time = "t", value = "tag"),
+                   model_series(frame, 2, 1, by = "sensor", time = "t", value = "tag"))
+  local_global(as.character = function(x, ...) {
+    paste0(base::as.character(x, ...), "/", length(x))
+  })
+  expect_identical(reallocateTime(frame, 2, 1, by = "sensor", time = "t", value = "v"),
+                   model_series(frame, 2, 1, by = "sensor", time = "t", value = "v"))
+})
+
 test_that("a failure in a series carries the user's call", {
   short <- frame_of(sensor = c("a", "b"), t = c(1, 2), reading = 1)
   regridAll <- function(frame) reallocateTime(frame, 1, 0, by = "sensor", time = "t",
@@ -277,4 +310,36 @@ test_that("a failure in a series carries the user's call", {
   }
   e <- failure(lapply(list(readings), regridAll))
   expect_identical(conditionCall(e), body(regridAll))
+})
+
+test_that("a result too large to hold fails before any series is re-gridded", {
+  many <- data.frame(sensor = 1:2200, time = 0, item2d = 1)
+  e <- failure(reallocateTime(many, 999999, 1, by = "sensor"))
+  expect_s3_class(e, "simpleError")
+  expect_identical(conditionMessage(e), paste(
+    "The result would have 2,200 series x 1,000,000 slots = 2,200,000,000 rows,",
+    "about 41.0 GB: more than the 2,147,483,647 rows a data frame can hold."))
+  expect_identical(conditionCall(e), quote(reallocateTime(many, 999999, 1, by = "sensor")))
+  # Under a limit on the address space the result's columns cannot be allocated, unless
+  # the machine has too little memory for them anyway. The sanitizers' runtime,
+  # preloaded into every child, cannot start under such a limit.
+  skip_on_os("windows")
+  skip_if(nzchar(Sys.getenv("ASAN_OPTIONS")) || !nzchar(Sys.which("sh")))
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(
+    "library(plovra)",
+    "obs <- data.frame(sensor = 1:1000, time = 0, item2d = 1, meta = 'm')",
+    "cat(tryCatch(reallocateTime(obs, 999999, 1, by = 'sensor'), error = conditionMessage))"),
+    script)
+  rscript <- shQuote(file.path(R.home("bin"), "Rscript"))
+  out <- suppressWarnings(system2(
+    "sh", c("-c", shQuote(sprintf("ulimit -v 3000000 && %s --vanilla %s", rscript,
+                                  shQuote(script)))),
+    stdout = TRUE, stderr = TRUE,
+    env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = ":")))))
+  expect_match(paste(out, collapse = "\n"), paste0(
+    "^The result would have 1,000 series x 1,000,000 slots = 1,000,000,000 rows, ",
+    "about 26[.]1 GB: (cannot allocate vector of size .*|more than the .* of memory ",
+    "this machine and its limits allow[.])$"))
 })
