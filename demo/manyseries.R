@@ -27,12 +27,13 @@ wide
 cl <- parallel::makePSOCKcluster(2)
 # The workers search the libraries of this session and load plovra from there.
 invisible(parallel::clusterCall(cl, eval, bquote(.libPaths(.(.libPaths())))))
-workerPlovra <- unlist(parallel::clusterEvalQ(cl, find.package("plovra")))
 sensors <- sort(unique(readings$sensor), na.last = TRUE)
 runs <- parallel::splitIndices(length(sensors), length(cl))
 chunks <- lapply(runs, function(run) readings[readings$sensor %in% sensors[run], ])
 parts <- parallel::parLapply(cl, chunks, plovra::reallocateTime, endTime = 4, step = 1,
                              by = "sensor", time = "t", value = "value")
+# Which plovra each worker used: the build it loaded, stamped when it was installed.
+workerPlovra <- unlist(parallel::clusterEvalQ(cl, utils::packageDescription("plovra")$Built))
 parallel::stopCluster(cl)
 inParallel <- do.call(rbind, parts)
 rownames(inParallel) <- NULL

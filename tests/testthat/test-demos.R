@@ -12,8 +12,9 @@ test_that("the demos run and show what they say", {
 
   many <- runDemo("manyseries")
   expect_identical(nrow(many$regridded), 3L * 5L)
-  # Two workers, each loading the plovra under test, give the one-process result.
-  expect_identical(many$workerPlovra, rep(find.package("plovra"), 2))
+  # Two workers, each loading the plovra under test (perhaps through another path to
+  # it), give the one-process result.
+  expect_identical(many$workerPlovra, rep(utils::packageDescription("plovra")$Built, 2))
   expect_identical(many$inParallel, many$regridded)
   expect_true(all(vapply(many$parts, nrow, 1L) > 0))
   expect_type(many$wide$val.north, "double")
