@@ -2,6 +2,7 @@ R ?= R
 RSCRIPT ?= Rscript
 LIB := $(CURDIR)/.lib
 CHECKDIR := $(CURDIR)/.check
+CRANDIR := $(CURDIR)/.check-cran
 PKG := plovra
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := $(PKG)_$(VERSION).tar.gz
@@ -17,7 +18,7 @@ SEED ?= 1
 N ?= 20000
 SANITIZE_N ?= 5000
 
-.PHONY: all deps install demo figure test check clean sanitize valgrind fuzz formatcheck stress \
+.PHONY: all deps install demo figure test cran check clean sanitize valgrind fuzz formatcheck stress \
   bench mutate
 
 all: test
@@ -37,18 +38,34 @@ demo: install
 figure: install
 	$(RSCRIPT) tools/figure.R man/figures/regrid.png
 
-test: deps
-	rm -rf $(CHECKDIR) && mkdir -p $(CHECKDIR)
+# R CMD check of a freshly built tarball, in directory $(1) with the options $(2); fails
+# when the status line names any of $(3), or on a failed test. The manual is left out
+# (no LaTeX here). The last line is the test totals.
+define check
+	rm -rf $(1) && mkdir -p $(1)
 	$(R) CMD build --no-manual .
 	status=0; \
-	_R_CHECK_FORCE_SUGGESTS_=true $(R) CMD check --no-manual -o $(CHECKDIR) $(TARBALL) > $(CHECKDIR)/check.log 2>&1 || status=$$?; \
-	cat $(CHECKDIR)/check.log; \
-	if grep -Eq '^Status: .*(ERROR|WARNING)' $(CHECKDIR)/check.log || [ $$status -ne 0 ]; then \
-	  for f in $(CHECKDIR)/$(PKG).Rcheck/tests/*.Rout.fail; do [ -f "$$f" ] && tail -n 60 "$$f"; done; \
+	_R_CHECK_FORCE_SUGGESTS_=true $(R) CMD check --no-manual $(2) -o $(1) $(TARBALL) > $(1)/check.log 2>&1 || status=$$?; \
+	cat $(1)/check.log; \
+	if grep -Eq '^Status: .*($(3))' $(1)/check.log || [ $$status -ne 0 ]; then \
+	  for f in $(1)/$(PKG).Rcheck/tests/*.Rout.fail; do [ -f "$$f" ] && tail -n 60 "$$f"; done; \
 	  status=1; \
 	fi; \
-	$(RSCRIPT) tools/totals.R $(CHECKDIR)/$(PKG).Rcheck; \
+	$(RSCRIPT) tools/totals.R $(1)/$(PKG).Rcheck; \
 	exit $$status
+endef
+
+test: deps
+	$(call check,$(CHECKDIR),,ERROR|WARNING)
+
+# The check CRAN runs on a submission, offline: without the incoming checks that ask
+# CRAN's servers (the "New submission" NOTE among them) and without the clock check,
+# which asks a time server. What is left must be clean: a NOTE fails it too.
+cran: export _R_CHECK_CRAN_INCOMING_ = false
+cran: export _R_CHECK_CRAN_INCOMING_REMOTE_ = false
+cran: export _R_CHECK_SYSTEM_CLOCK_ = false
+cran: deps
+	$(call check,$(CRANDIR),--as-cran,ERROR|WARNING|NOTE)
 
 # The speed and memory benchmark. data.table is a contender there, not a dependency.
 # A fixed mmap threshold makes every large block fresh memory, so that the peak
@@ -83,4 +100,4 @@ stress: deps
 	tools/with-build.sh tools/stress.sh
 
 clean:
-	rm -rf $(LIB) $(CHECKDIR) $(PKG)_*.tar.gz src/*.o src/*.so
+	rm -rf $(LIB) $(CHECKDIR) $(CRANDIR) $(PKG)_*.tar.gz src/*.o src/*.so
