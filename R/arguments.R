@@ -66,11 +66,17 @@ checkNames <- function(obs, by, time, value, meta, metaGiven, origin, call) {
             meta)
   }
   if (!length(by)) return(invisible())
+  unnamed <- which(is.na(by) | !nzchar(by))
+  if (length(unnamed)) {
+    stopFor(call, "`by` element %d is %s, which names no column.", unnamed[1L],
+            if (is.na(by[unnamed[1L]])) "NA" else "an empty name")
+  }
   absent <- by[!by %in% present]
   if (length(absent)) stopFor(call, "`by` column `%s` is not in `obs`.", absent[1L])
   twice <- anyDuplicated(by)
   if (twice) stopFor(call, "`by` names column `%s` twice.", by[twice])
-  taken <- by[by %in% c("time", "val", "meta")]
+  hasMeta <- !is.null(meta) && meta %in% present
+  taken <- by[by %in% c("time", "val", if (hasMeta) "meta")]
   if (length(taken)) {
     stopFor(call, "`by` column `%s` has the name of a result column; rename it first.",
             taken[1L])
@@ -86,7 +92,20 @@ checkNames <- function(obs, by, time, value, meta, metaGiven, origin, call) {
 describe <- function(x) {
   if (is.null(x)) return("NULL")
   what <- if (is.object(x)) paste(class(x), collapse = "/") else typeof(x)
-  sprintf("%s %s of length %d", if (grepl("^[aeiou]", what)) "an" else "a", what, length(x))
+  sprintf("%s %s of length %d", article(what), what, length(x))
+}
+
+# "an" before a vowel sound: a word that starts with a vowel not read as "you" or "wun"
+# (an integer, an AsIs, a unit), or capitals read letter by letter whose first letter's
+# name starts with one (an S4, a POSIXct).
+article <- function(word) {
+  vowel <- if (grepl("^[A-Z][A-Z0-9]", word)) {
+    grepl("^[AEFHILMNORSX]", word)
+  } else {
+    grepl("^[aeiou]", word, ignore.case = TRUE) &&
+      !grepl("^(uni|use|usu|uti|eu|one)", word, ignore.case = TRUE)
+  }
+  if (vowel) "an" else "a"
 }
 
 # Far from 0 the single-precision grid rounds each start to a coarser spacing, so slots

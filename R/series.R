@@ -163,7 +163,7 @@ regridSeries <- function(columns, ids, endTime, step, call) {
     }
   }
   out$val <- val
-  out$meta <- meta
+  if (hasMeta) out$meta <- meta
   lightFrame(out)
 }
 
