@@ -517,3 +517,119 @@ if (!is.null(results$W8$dateTimeMb)) {
 }
 cat(sprintf("W2 less W1, the same rows in random instead of time order: %s\n",
             formatSeconds(results$W2$seconds[["routine"]] - results$W1$seconds[["routine"]])))
+
+# Filling empty slots (W6f) and data stored in parts (W9), after the summary above.
+fillTargets <- list()
+
+# W6f: the W6 frame with fill = "last". The contender fills the routine's unfilled result
+# with data.table's rolling join, the last slot with a value carried forward.
+fillRoutine <- function(obs, grid) {
+  reallocateTime(obs, grid$endTime, grid$step, by = "sensor", fill = "last")
+}
+rollingFill <- function(obs, grid) {
+  slots <- seriesRoutine(obs, grid)
+  DT <- as.data.table(slots)
+  held <- DT[val != "NA"]
+  rolled <- held[DT, on = c("sensor", "time"), roll = TRUE, .(x.val, x.meta)]
+  carried <- !is.na(rolled$x.val)
+  slots$val[carried] <- rolled$x.val[carried]
+  slots$meta[carried] <- rolled$x.meta[carried]
+  slots
+}
+if ("fill" %in% names(formals(reallocateTime))) {
+  set.seed(20261221)
+  fillObs <- wordFrame(runif(1e6, 0, 10))
+  fillObs$sensor <- sample(rep(sort(sample.int(1e6L, 1e4L)), each = 100L))
+  cat("\nW6f: the W6 frame (1e6 rows, 1e4 series) with fill = \"last\"\n")
+  expected <- fillRoutine(fillObs, seriesGrid)
+  same <- identical(rollingFill(fillObs, seriesGrid), expected)
+  cat(sprintf("  identical to the routine's frame: data.table rolling join %s\n",
+              if (same) "yes" else "NO"))
+  if (!same) stop("a contender does not reproduce the routine's result")
+  cat(sprintf("  empty slots before the fill: %.1f%%, after: %.1f%%\n",
+              100 * mean(seriesRoutine(fillObs, seriesGrid)$val == "NA"),
+              100 * mean(expected$val == "NA")))
+  rm(expected)
+  fillSeconds <- medianSeconds(list(
+    `fill = "last"` = function() fillRoutine(fillObs, seriesGrid),
+    `without fill` = function() seriesRoutine(fillObs, seriesGrid),
+    `data.table rolling join` = function() rollingFill(fillObs, seriesGrid)), runs)
+  for (name in names(fillSeconds)) {
+    cat(sprintf("    %-28s %10s   %.2fx without fill\n", name, formatSeconds(fillSeconds[[name]]),
+                fillSeconds[[name]] / fillSeconds[["without fill"]]))
+  }
+  rm(fillObs)
+  fillTargets <- c(fillTargets, list(
+    list("W6f", "fill = \"last\" / without fill <= 1.10",
+         fillSeconds[["fill = \"last\""]] / fillSeconds[["without fill"]], 1.10, `<=`)))
+} else {
+  cat("\nW6f: skipped, reallocateTime() has no `fill` argument in this build\n")
+}
+
+# W9: the partitions demo's week, 8 files of 1e6 rows on disk, each form reading them.
+# One process reads every file and makes one call, or maps the partitions in turn; four
+# PSOCK workers map them, each reading its own files. The cluster is started once,
+# before the timings (its start-up is shown apart).
+partitionsDemo <- system.file("demo", "partitions.R", package = "plovra")
+if (nzchar(partitionsDemo) && "origin" %in% names(formals(reallocateTime))) {
+  cat("\nW9: the partitions demo's week, 8 partitions of 1e6 rows on disk, reading included\n")
+  partitions <- new.env(parent = globalenv())
+  local({
+    previous <- options(plovra.demo.workers = 4L, plovra.demo.rows = 1e6)
+    on.exit(options(previous))
+    invisible(capture.output(sys.source(partitionsDemo, envir = partitions)))
+  })
+  if (!identical(partitions$inParallel, partitions$oneProcess)) stop("the demo's results differ")
+  files <- partitions$writePartitions(partitions$dir, 1e6)
+  # A function travels to a worker with its environment, here the demo's with its
+  # results; in the demo itself that is the global environment, which does not travel.
+  regridPartition <- partitions$regridPartition
+  environment(regridPartition) <- globalenv()
+  began <- seconds()
+  cl <- parallel::makePSOCKcluster(4L)
+  invisible(parallel::clusterCall(cl, .libPaths, .libPaths()))
+  invisible(parallel::clusterEvalQ(cl, loadNamespace("plovra")))
+  startup <- seconds() - began
+  oneCall <- function() {
+    readings <- do.call(rbind, lapply(files, readRDS))
+    reallocateTime(readings, endTime = partitions$lastSlot, step = "1 min", by = "sensor",
+                   time = "stamp", value = "reading", meta = "status", origin = partitions$weekStart)
+  }
+  inTurn <- function() {
+    partitions$combine(lapply(partitions$tasks, function(task) regridPartition(task)$result))
+  }
+  onWorkers <- function() {
+    parts <- parallel::clusterApplyLB(cl, partitions$tasks, regridPartition)
+    partitions$combine(lapply(parts, `[[`, "result"))
+  }
+  expected <- oneCall()
+  same <- c(`in turn` = identical(inTurn(), expected),
+            `4 workers` = identical(onWorkers(), expected))
+  cat("  identical to the one call's frame:",
+      paste(sprintf("%s %s", names(same), ifelse(same, "yes", "NO")), collapse = ", "), "\n")
+  if (!all(same)) stop("a form does not reproduce the one call's result")
+  rm(expected)
+  partitionSeconds <- medianSeconds(list(`one process, one call` = oneCall,
+                                         `one process, in turn` = inTurn,
+                                         `4 workers` = onWorkers), slowRuns)
+  parallel::stopCluster(cl)
+  unlink(partitions$dir, recursive = TRUE)
+  oneProcess <- min(partitionSeconds[c("one process, one call", "one process, in turn")])
+  for (name in names(partitionSeconds)) {
+    cat(sprintf("    %-28s %10s   %.2fx 4 workers\n", name, formatSeconds(partitionSeconds[[name]]),
+                partitionSeconds[[name]] / partitionSeconds[["4 workers"]]))
+  }
+  cat(sprintf("  starting the 4 workers and loading plovra on them: %s; %d CPUs, load average %s\n",
+              formatSeconds(startup), parallel::detectCores(),
+              paste(strsplit(readLines("/proc/loadavg"), " ")[[1]][1:3], collapse = " ")))
+  fillTargets <- c(fillTargets, list(
+    list("W9", "best one process / 4 workers >= 2.5",
+         oneProcess / partitionSeconds[["4 workers"]], 2.5, `>=`)))
+} else {
+  cat("\nW9: skipped, this build has no partitions demo or no `origin` argument\n")
+}
+
+cat("\nTargets (fill, partitions)\n")
+for (t in fillTargets) {
+  cat(sprintf("  %-3s %-58s %9.2f  %s\n", t[[1]], t[[2]], t[[3]], verdict(t[[5]](t[[3]], t[[4]]))))
+}
