@@ -1,5 +1,5 @@
 #include "arguments.h"
-#include "plovra.h"
+#include "host.h"
 
 #include <cmath>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "arguments.h"
 #include "caller.h"
+#include "host.h"
 #include "plovra.h"
 
 #include <R_ext/Rdynload.h>
