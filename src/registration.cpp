@@ -1,7 +1,7 @@
 #include "arguments.h"
 #include "caller.h"
 #include "host.h"
-#include "plovra.h"
+#include "regrid.h"
 
 #include <R_ext/Rdynload.h>
 #include <optional>

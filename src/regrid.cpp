@@ -1,22 +1,9 @@
+#include "regrid.h"
 #include "grid.h"
-#include "host.h"
-#include "numtext.h"
 #include "observations.h"
-#include "plovra.h"
 #include "result.h"
 #include "texts.h"
 #include "winners.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
-#include <string>
-#include <vector>
-
 
 Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step) {
     Observations observations = readObservations(obs);

@@ -1,5 +1,5 @@
-#ifndef PLOVRA_H
-#define PLOVRA_H
+#ifndef PLOVRA_REGRID_H
+#define PLOVRA_REGRID_H
 
 #include <Rcpp.h>
 
