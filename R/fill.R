@@ -37,65 +37,55 @@ shown <- function(x) {
   describe(x)
 }
 
-# The routine's result, or with `fill = "last"` its empty slots filled. A result of many
-# series holds the slots of one grid for each: the grid starts at 0 and rises strictly,
-# so the next 0 begins the next series; it is looked for in windows that double, which
-# reads only the first series.
-carryForward <- function(result, fill, maxgap, series) {
-  if (fill == "none") return(result)
-  time <- .subset2(result, "time")
-  slots <- length(time)
-  if (series) {
-    seen <- 1L
-    while (seen < slots) {
-      upto <- min(slots, 2L * seen)
-      again <- match(TRUE, time[(seen + 1L):upto] <= 0)
-      if (!is.na(again)) {
-        slots <- seen + again - 1L
-        break
-      }
-      seen <- upto
-    }
+# The slots of each series in a result of many: each holds the slots of one grid, which
+# starts at 0 and rises strictly, so the next 0 begins the next series. It is looked for
+# in windows that double, which reads only the first series.
+slotsPerSeries <- function(time) {
+  rows <- length(time)
+  seen <- 1L
+  while (seen < rows) {
+    upto <- min(rows, 2L * seen)
+    again <- match(TRUE, time[(seen + 1L):upto] <= 0)
+    if (!is.na(again)) return(seen + again - 1L)
+    seen <- upto
   }
-  fillLast(result, slots, maxgap)
+  rows
 }
 
-# Carries the last value forward through a result laid out as runs of `slots` rows, one
-# run per series: a slot whose `val` is "NA" takes `val` and `meta` of the nearest
-# earlier slot of its run whose `val` is not "NA", when that slot lies at most `maxgap`
-# slots before it.
+# The result with `fill = "last"`: within each series, a slot whose `val` is "NA" takes
+# `val` and `meta` of the nearest earlier slot of its series whose `val` is not "NA", when
+# that slot lies at most `maxgap` slots before it.
 #
 # The nearest earlier value of each empty slot is a running maximum over the row
-# numbers of the slots that hold one. The first slot of every run enters it too, so
+# numbers of the slots that hold one. The first slot of every series enters it too, so
 # nothing is carried across series: an empty slot whose running maximum is an empty
-# first slot has no earlier value in its series. The text columns are changed in place
-# when no one else holds them, as when the caller hands over a result it just made.
-fillLast <- function(columns, slots, maxgap) {
-  val <- .subset2(columns, "val")
+# first slot has no earlier value in its series.
+carryForward <- function(result, maxgap, series) {
+  val <- .subset2(result, "val")
   isEmpty <- val == "NA"
   empty <- which(isEmpty)
-  if (!length(empty) || maxgap < 1) return(columns)
+  if (!length(empty) || maxgap < 1) return(result)
+  slots <- if (series) slotsPerSeries(.subset2(result, "time")) else length(val)
   holder <- seq_along(val)
   holder[empty] <- 0L
   starts <- seq.int(1L, length(val), by = slots)
   holder[starts] <- starts
   source <- cummax(holder)[empty]
   rm(holder)
-  stays <- if (maxgap < Inf) isEmpty[source] | empty - source > maxgap else isEmpty[source]
+  stays <- isEmpty[source]
   rm(isEmpty)
+  if (maxgap < Inf) stays <- stays | empty - source > maxgap
   stays <- which(stays)
   source[stays] <- empty[stays]
-  kind <- oldClass(columns)
-  oldClass(columns) <- NULL
-  columns["val"] <- list(NULL)
   val[empty] <- val[source]
-  columns[["val"]] <- val
-  meta <- columns[["meta"]]
+  kind <- oldClass(result)
+  oldClass(result) <- NULL
+  result$val <- val
+  meta <- result$meta
   if (!is.null(meta)) {
-    columns["meta"] <- list(NULL)
     meta[empty] <- meta[source]
-    columns[["meta"]] <- meta
+    result$meta <- meta
   }
-  oldClass(columns) <- kind
-  columns
+  oldClass(result) <- kind
+  result
 }

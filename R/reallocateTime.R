@@ -27,12 +27,12 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
   maxgap <- maxgapSlots(maxgap, axis, grid$step, call)
   columns <- list(time = offsetsOf(.subset2(obs, time), axis), item2d = .subset2(obs, value))
   if (!is.null(meta) && meta %in% names(obs)) columns$meta <- .subset2(obs, meta)
-  # The result goes to carryForward() unbound, so that it can fill the texts in place.
-  result <- carryForward(if (length(by) == 0L) {
+  result <- if (length(by) == 0L) {
     regridOne(lightFrame(columns), grid$endTime, grid$step)
   } else {
     regridSeries(columns, .subset(obs, by), grid$endTime, grid$step, call)
-  }, fill, maxgap, length(by) > 0L)
+  }
+  if (fill == "last") result <- carryForward(result, maxgap, length(by) > 0L)
   if (is.list(result) && length(.subset2(result, "time")) >= manySlots) {
     warnIfUneven(result, grid$endTime, grid$step, axis$unit, call)
   }
