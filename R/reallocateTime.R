@@ -25,12 +25,14 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
   grid <- gridOn(axis, endTime, step, call)
   fill <- fillChoice(fill, call)
   maxgap <- maxgapSlots(maxgap, axis, grid$step, call)
-  columns <- list(time = offsetsOf(.subset2(obs, time), axis), item2d = .subset2(obs, value))
+  columns <- list(time = .subset2(obs, time), item2d = .subset2(obs, value))
   if (!is.null(meta) && meta %in% names(obs)) columns$meta <- .subset2(obs, meta)
+  # With `by`, each series' times are counted from the origin as its rows are taken.
+  if (length(by) == 0L) columns$time <- offsetsOf(columns$time, axis)
   result <- if (length(by) == 0L) {
     regridOne(lightFrame(columns), grid$endTime, grid$step)
   } else {
-    regridSeries(columns, .subset(obs, by), grid$endTime, grid$step, call)
+    regridSeries(columns, .subset(obs, by), grid$endTime, grid$step, axis, call)
   }
   if (fill == "last") result <- carryForward(result, maxgap, length(by) > 0L)
   if (is.list(result) && length(.subset2(result, "time")) >= manySlots) {

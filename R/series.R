@@ -90,7 +90,7 @@ valueOrder <- function(column, first) {
   order(values, first)
 }
 
-regridSeries <- function(columns, ids, endTime, step, call) {
+regridSeries <- function(columns, ids, endTime, step, axis, call) {
   rows <- length(columns$time)
   for (name in names(ids)) {
     if (length(ids[[name]]) != rows) {
@@ -137,8 +137,15 @@ regridSeries <- function(columns, ids, endTime, step, call) {
   }, error = conditionMessage)
   if (!is.null(failed)) tooLarge(sub("[.]$", "", failed))
   # Each series gets its rows straight from the input columns, through their own `[`: one
-  # copy of each column in all, a series at a time.
+  # copy of each column in all, a series at a time. Times of a date-time axis are the
+  # numbers they hold less the origin, counted per series, so that no shifted copy of the
+  # whole column is made.
   time <- columns$time
+  origin <- axis$origin
+  if (!is.null(origin) && !(is.double(time) && is.atomic(time))) {
+    time <- offsetsOf(time, axis)
+    origin <- NULL
+  }
   item2d <- columns$item2d
   metaColumn <- columns$meta
   byWinners <- textsPerValue(columns[-1L])
@@ -146,12 +153,13 @@ regridSeries <- function(columns, ids, endTime, step, call) {
   for (k in seq_len(count)) {
     take <- series$rows[series$start[k]:last[k]]
     if (byWinners && length(take) > 4L * slots) {
-      take <- winningRows(time, take, endTime, step)
+      take <- winningRows(time, origin, take, endTime, step)
     }
+    times <- if (is.null(origin)) time[take] else .subset(time, take) - origin
     piece <- if (hasMeta) {
-      list(time = time[take], item2d = item2d[take], meta = metaColumn[take])
+      list(time = times, item2d = item2d[take], meta = metaColumn[take])
     } else {
-      list(time = time[take], item2d = item2d[take])
+      list(time = times, item2d = item2d[take])
     }
     oldClass(piece) <- "data.frame"
     attr(piece, "row.names") <- c(NA_integer_, -length(take))
@@ -171,9 +179,10 @@ regridSeries <- function(columns, ids, endTime, step, call) {
 # value, is re-gridded twice: first its times with the row numbers as values, which gives
 # each slot's winning row, then those rows alone. Only the time column is then copied in
 # full.
-winningRows <- function(time, take, endTime, step) {
-  texts <- .subset2(regridOne(lightFrame(list(time = time[take], item2d = take)),
-                              endTime, step), "val")
+winningRows <- function(time, origin, take, endTime, step) {
+  times <- if (is.null(origin)) time[take] else .subset(time, take) - origin
+  texts <- .subset2(regridOne(lightFrame(list(time = times, item2d = take)), endTime, step),
+                    "val")
   as.integer(texts[texts != "NA"])
 }
 

@@ -368,7 +368,9 @@ rm(sensorFrame)
 # A week of a sensor log as it is written: POSIXct stamps in random row order, readings
 # with two decimals, a status text. The routine's call gets the stamps as seconds from the
 # week's start, made beforehand; the date-time call gives the stamps and that start as
-# `origin` and lets reallocateTime() count.
+# `origin` and lets reallocateTime() count. The two calls' extra peaks are measured in
+# turn, three times each, and the least of each kept: when R collects garbage inside a
+# call moves a single reading by tens of MB.
 if ("by" %in% names(formals(reallocateTime))) {
   weekStart <- as.POSIXct("2026-12-14 00:00:00", tz = "UTC")
   stamps <- weekStart + runif(1e7, 0, 7 * 86400)
@@ -378,21 +380,21 @@ if ("by" %in% names(formals(reallocateTime))) {
                         item2d = sensorValues(1e7), meta = statuses)
   weekGrid <- makeGrid(7 * 86400, 60)
   extra <- list()
-  dateTimeMb <- NULL
+  dateTimeCheck <- NULL
   if ("origin" %in% names(formals(reallocateTime))) {
     stampObs <- weekObs
     stampObs$time <- stamps
     dateTimeCall <- function() {
       reallocateTime(stampObs, weekStart + 7 * 86400, "1 min", by = "sensor", origin = weekStart)
     }
-    dateTimeMb <- extraPeakMb(dateTimeCall)
-    numeric <- seriesRoutine(weekObs, weekGrid)
+    numericCall <- function() seriesRoutine(weekObs, weekGrid)
+    peaks <- replicate(3L, c(numeric = extraPeakMb(numericCall),
+                             dateTime = extraPeakMb(dateTimeCall)))
+    numeric <- numericCall()
     stamped <- dateTimeCall()
-    same <- identical(as.numeric(stamped$time), as.numeric(weekStart) + numeric$time) &&
+    dateTimeCheck <- identical(as.numeric(stamped$time), as.numeric(weekStart) + numeric$time) &&
       identical(unclass(stamped)[-2L], unclass(numeric)[-2L])
-    cat("\n  the date-time call's result is the numeric call's, its times origin + slot start:",
-        if (same) "yes" else "NO", "\n")
-    if (!same) stop("the date-time call does not reproduce the numeric call")
+    if (!dateTimeCheck) stop("the date-time call does not reproduce the numeric call")
     rm(numeric, stamped)
     extra <- list(`date-time call (origin, "1 min")` = dateTimeCall)
   }
@@ -403,12 +405,15 @@ if ("by" %in% names(formals(reallocateTime))) {
                          `data.table, floor(time / step)` = dataTableFloorSeries),
               best = c("data.table", "data.table, floor(time / step)"),
               slots = 10L * weekGrid$slots, extra = extra)
-  results$W8$dateTimeMb <- dateTimeMb
-  if (!is.null(dateTimeMb)) {
-    cat(sprintf("  extra peak memory of the date-time call: %.1f MB\n", dateTimeMb))
+  if (!is.null(dateTimeCheck)) {
+    results$W8$pairedPeakMb <- apply(peaks, 1, min)
+    cat("  the date-time call's result is the numeric call's, its times origin + slot start: yes\n")
+    cat(sprintf(paste("  extra peak memory, least of 3 taken in turn: numeric call %.1f MB,",
+                      "date-time call %.1f MB\n"),
+                results$W8$pairedPeakMb[["numeric"]], results$W8$pairedPeakMb[["dateTime"]]))
+    rm(stampObs)
   }
   rm(weekObs, stamps, statuses)
-  if (exists("stampObs")) rm(stampObs)
 }
 
 # Last, as the memory the split/lapply/rbind idiom leaves behind is handed out again to
@@ -471,7 +476,7 @@ if (!is.null(results$W8)) {
            dateTime / results$W8$seconds[["routine"]], 1.15, `<=`),
       list("W8", sprintf("date-time extra peak - numeric <= %.1f MB (the time column)",
                          timeColumnMb),
-           results$W8$dateTimeMb - results$W8$peakMb, timeColumnMb, `<=`)))
+           diff(results$W8$pairedPeakMb), timeColumnMb, `<=`)))
   }
 }
 
@@ -510,10 +515,10 @@ if (!is.null(results$W6)) {
               formatSeconds(results$W6$seconds[["split/lapply/rbind"]]),
               speedup("W6", "split/lapply/rbind")))
 }
-if (!is.null(results$W8$dateTimeMb)) {
+if (!is.null(results$W8$pairedPeakMb)) {
   cat(sprintf("W8, the date-time call: %s (%.2fx the numeric call), extra peak %.1f MB (numeric call %.1f MB)\n",
               formatSeconds(dateTime), dateTime / results$W8$seconds[["routine"]],
-              results$W8$dateTimeMb, results$W8$peakMb))
+              results$W8$pairedPeakMb[["dateTime"]], results$W8$pairedPeakMb[["numeric"]]))
 }
 cat(sprintf("W2 less W1, the same rows in random instead of time order: %s\n",
             formatSeconds(results$W2$seconds[["routine"]] - results$W1$seconds[["routine"]])))
