@@ -84,6 +84,13 @@ frame_of <- function(...) {
   structure(columns, class = "data.frame", row.names = seq_len(rows))
 }
 
+# The val column for a grid of `slots` with `text` in slot `at` (none when NA).
+slot_texts <- function(slots, at, text) {
+  texts <- rep("NA", slots)
+  texts[at[!is.na(at)]] <- text
+  texts
+}
+
 # Defines objects in the global environment, where the routine evaluates its calls, and
 # removes them again when the calling test ends.
 local_global <- function(..., .frame = parent.frame()) {
