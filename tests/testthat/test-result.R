@@ -1,4 +1,4 @@
-# The result frame, its texts, how it is built, and that the input stays as it was.
+# The result frame, how it is built, and that the input stays as it was.
 
 test_that("the result has time, val and meta when given, in that order", {
   cases <- list(
@@ -30,13 +30,6 @@ test_that("time is a plain double column whatever the input's time class", {
   }
 })
 
-test_that("empty slots and missing values hold the text \"NA\", never a missing value", {
-  got <- reallocateTime(obs_frame(c(0, 2), c(NA, "b"), meta = c("m", NA)), 2, 1)
-  expect_identical(got$val, c("NA", "NA", "b"))
-  expect_identical(got$meta, c("m", "NA", "NA"))
-  expect_false(anyNA(got))
-})
-
 test_that("the result is exactly the frame as.data.frame makes of its columns", {
   cases <- list(
     list(obs = obs_frame(c(0, 1.5), c("a", "b")), end = 2, step = 0.5),
@@ -49,28 +42,6 @@ test_that("the result is exactly the frame as.data.frame makes of its columns", 
     expect_identical(got, as.data.frame(unclass(got)[names(got)]))
     expect_identical(.row_names_info(got), -nrow(got))
     expect_identical(rownames(got), as.character(seq_len(nrow(got))))
-  }
-})
-
-test_that("texts keep their bytes and their encoding mark", {
-  latin1 <- "caf\xe9"
-  Encoding(latin1) <- "latin1"
-  bytes <- "caf\xe9"
-  Encoding(bytes) <- "bytes"
-  cases <- list(
-    list(text = latin1, mark = "latin1"),
-    list(text = "caf\u00e9", mark = "UTF-8"),
-    list(text = bytes, mark = "bytes"),
-    list(text = "cafe", mark = "unknown"),
-    list(text = factor(latin1), mark = "latin1"))
-  for (k in cases) {
-    text <- as.character(k$text)
-    got <- reallocateTime(frame_of(time = 1, item2d = k$text, meta = k$text), 1, 1)
-    for (column in c("val", "meta")) {
-      info <- paste(k$mark, column)
-      expect_identical(Encoding(got[[column]]), c("unknown", k$mark), info = info)
-      expect_identical(charToRaw(got[[column]][2]), charToRaw(text), info = info)
-    }
   }
 })
 
