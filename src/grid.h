@@ -156,7 +156,8 @@ public:
     // of "NA" in every slot into each of the others.
     void putColumns(SEXP columns) const;
 
-    void place(std::uint64_t bits, Cursor& cursor) const { table_->place(bits, cursor); }
+    // The lookup of a time's slot, for a grid with slots.
+    const SlotTable& lookup() const { return *table_; }
 
 private:
     void useCache();

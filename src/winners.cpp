@@ -16,6 +16,9 @@ bool likely(bool condition) {
 
 void pickWinners(const double* at, R_xlen_t rows, const Grid& grid, Winners& winners) {
     if (grid.slots() == 0) return;
+    // Held here: a store into the winners' scratch could change the grid for all the
+    // compiler knows, which would then read the lookup again for every time it places.
+    const SlotTable& lookup = grid.lookup();
     const std::uint64_t sentinelBits = bitsOf(gridSentinel);
     const std::uint64_t negativeZero = bitsOf(-0.0);
     Cursor cursor;
@@ -36,7 +39,7 @@ void pickWinners(const double* at, R_xlen_t rows, const Grid& grid, Winners& win
             // infinity) compare above the sentinel, like the times at or above it.
             if (bits >= sentinelBits) continue;
             if (bestRow >= 0) winners.offer(cursor.slot, bestBits, bestRow);
-            grid.place(bits, cursor);
+            lookup.place(bits, cursor);
             bestBits = bits;
             bestRow = row;
         }
