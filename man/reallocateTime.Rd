@@ -53,9 +53,10 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   an empty slot of a series takes \code{val} and \code{meta} of the nearest earlier slot
   of the same series that has a value, at most \code{maxgap} slots before it.}
 \item{maxgap}{With \code{fill = "last"}, how far a value is carried: a whole number of
-  slots, 0 or more (0 carries nothing), or \code{Inf} (no limit). With a date-time
-  \code{time} column, also a \code{difftime} or a text such as \code{"10 min"}: the
-  whole slots of \code{step} that fit into that span.}
+  slots, 0 or more (0 carries nothing), or \code{Inf} (no limit). On a grid with a unit
+  of time (a date-time or difftime \code{time} column, or a date-time \code{origin}),
+  also a \code{difftime} or a text such as \code{"10 min"}: the whole slots of
+  \code{step} that fit into that span.}
 }
 \value{
 A new data frame with one row per slot and the columns \code{time} (double: the
