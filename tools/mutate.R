@@ -305,7 +305,7 @@ if (any(survived)) {
   cat("\nsurvivors:\n")
   for (k in which(survived)) {
     m <- mutants[k, ]
-    original <- readLines(m$file, warn = FALSE)[m$line]
+    original <- readLines(file.path(base, "pkg", m$file), warn = FALSE)[m$line]
     cat(sprintf("%s\n    - %s\n    + %s\n", m$label, trimws(original), trimws(m$text)))
   }
 }

@@ -183,3 +183,19 @@ test_that("a grid met again, or in R code that a call runs, places as a new one"
     expect_identical(reallocateTime(obs, inner[1], inner[2]), nested, info = toString(inner))
   }
 })
+
+test_that("a kept grid is let go once another takes its place; large grids are never kept", {
+  obs <- obs_frame(c(0.5, 3.5), c("a", "b"))
+  alternate <- function(times) {
+    for (i in seq_len(times)) for (end in c(999, 1999)) reallocateTime(obs, end, 1)
+  }
+  alternate(5)
+  before <- gc()[, "used"]
+  alternate(100)
+  grown <- gc()[, "used"] - before
+  expect_lt(grown[["Vcells"]], 20000)
+  before <- gc()[, "used"]
+  reallocateTime(obs, 2e5, 1)
+  grown <- gc()[, "used"] - before
+  expect_lt(grown[["Vcells"]], 20000)
+})

@@ -95,7 +95,9 @@ test_that("options R warns about or that lie outside the usual give as.character
     list(scipen = 3.7),
     list(scipen = "3"),
     list(scipen = TRUE),
-    list(OutDec = "\u00b7"))
+    list(OutDec = "\u00b7"),
+    list(OutDec = ""),
+    list(OutDec = strrep(",", 600)))
   for (k in cases) {
     with_options(k, {
       expected <- suppressWarnings(as.character(values))
