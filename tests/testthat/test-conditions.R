@@ -172,6 +172,18 @@ test_that("a caller whose environment is the package's namespace is the user's c
   }
 })
 
+test_that("a bare .Call that do.call() runs has the call of the function around it", {
+  routine <- list(`_plovra_reallocateTime_`, data.frame(time = 1), 1, 1)
+  f <- function() do.call(".Call", routine)
+  cases <- list(list(code = quote(f()), call = quote(f())),
+                list(code = quote(do.call(".Call", routine)), call = NULL))
+  for (k in cases) {
+    e <- failure(eval(k$code))
+    expect_s3_class(e, "Rcpp::index_out_of_bounds")
+    expect_identical(conditionCall(e), k$call, info = deparse(k$code))
+  }
+})
+
 # Settings that only a fresh R session shows, or that could hang the test run: each
 # case runs in a session of its own, under a time limit.
 test_that("in a session of their own, calls end as they should: failures, interrupts, R's stack", {
