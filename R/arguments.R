@@ -13,6 +13,37 @@ isNumberType <- function(x) {
   switch(typeof(x), double = , integer = , logical = , complex = , raw = TRUE, FALSE)
 }
 
+# endTime or step as the routine can read it: an integer64 as its numbers, through bit64;
+# a factor is refused, as its codes are not what it shows.
+numberArgument <- function(x, name, call) {
+  if (inherits(x, "integer64")) return(integer64Numbers(x, sprintf("`%s`", name), call))
+  if (is.factor(x)) refuseFactor(name, call)
+  x
+}
+
+refuseFactor <- function(name, call) {
+  refuse(call, paste(
+    "`%s` is a factor, whose codes are not %s; convert it first, for instance with",
+    "as.numeric(as.character(x))%s."), name, if (name == "step") "steps" else "times",
+    if (name == "step") "" else " or as.POSIXct(as.character(x))")
+}
+
+# An integer64 as doubles, through bit64's own method; `what` names the argument or
+# column in the error when bit64 is not installed.
+integer64Numbers <- function(x, what, call) {
+  needBit64(what, call)
+  as.double(x)
+}
+
+# bit64's namespace registers the methods an integer64 is read through (as.double(),
+# as.character(), `[`): it is loaded before any of them is needed.
+needBit64 <- function(what, call) {
+  if (!requireNamespace("bit64", quietly = TRUE)) {
+    stopFor(call, "%s is an integer64, which needs the bit64 package: install it first.",
+            what)
+  }
+}
+
 routineTypeMessage <- function(x) {
   sprintf("Not compatible with requested type: [type=%s; target=double].", typeof(x))
 }
@@ -38,12 +69,13 @@ checkNumber <- function(x, name, call) {
 
 # The names that `by`, `time`, `value` and `meta` give must be columns of a data frame.
 # An explicitly given `meta` must be a column too; the default "meta" is optional.
-checkNames <- function(obs, by, time, value, meta, metaGiven, origin, call) {
+checkNames <- function(obs, by, time, value, meta, metaGiven, origin, call, grouped) {
   if (!is.data.frame(obs)) {
     if (is.null(by) && identical(time, "time") && identical(value, "item2d") &&
         identical(meta, "meta")) {
-      stopFor(call, paste("`obs` must be a data frame when `origin` is given or `step` is",
-                          "a text or a difftime, not %s."), describe(obs))
+      stopFor(call, paste("`obs` must be a data frame when `origin` is given, `step` is",
+                          "a text or a difftime, or `endTime` is a difftime, not %s."),
+              describe(obs))
     }
     stopFor(call, paste("`obs` must be a data frame when `by`, `time`, `value` or `meta`",
                         "name its columns, not %s."), describe(obs))
@@ -77,13 +109,15 @@ checkNames <- function(obs, by, time, value, meta, metaGiven, origin, call) {
   if (twice) stopFor(call, "`by` names column `%s` twice.", by[twice])
   hasMeta <- !is.null(meta) && meta %in% present
   taken <- by[by %in% c("time", "val", if (hasMeta) "meta")]
+  # The columns of a grouped frame play `by`; the user named them as its groups.
+  what <- if (grouped) "Group column" else "`by` column"
   if (length(taken)) {
-    stopFor(call, "`by` column `%s` has the name of a result column; rename it first.",
+    stopFor(call, "%s `%s` has the name of a result column; rename it first.", what,
             taken[1L])
   }
   for (name in by) {
     if (!is.atomic(.subset2(obs, name))) {
-      stopFor(call, "`by` column `%s` must be an atomic vector, not %s.", name,
+      stopFor(call, "%s `%s` must be an atomic vector, not %s.", what, name,
               describe(.subset2(obs, name)))
     }
   }

@@ -7,24 +7,40 @@ timeAxis <- function(column, name, origin, call) {
   kind <- timeKind(column, name, call)
   if (is.null(origin)) {
     if (kind != "number") warnDateTime(column, name, call)
-    return(list(kind = kind, unit = unitOf(kind, column), origin = NULL))
+    return(list(kind = kind, unit = unitOf(kind, column), name = name, origin = NULL))
   }
   if (inherits(origin, "POSIXlt")) origin <- as.POSIXct(origin)
+  if (is.factor(origin)) refuseFactor("origin", call)
+  # An integer64 origin is kept as well, for offsets counted in integer64; as a double it
+  # only places the result's slot starts, which a double holds no closer anyway.
+  exact <- if (inherits(origin, "integer64")) origin
+  if (!is.null(exact)) origin <- suppressWarnings(integer64Numbers(exact, "`origin`", call))
   originKind <- timeKind(origin, NULL, call)
-  bad <- length(origin) != 1L || !is.atomic(origin) || is.na(origin) ||
-    !is.finite(unclass(origin)) ||
-    !(originKind == kind || (kind == "number" && originKind != "difftime") ||
-        (kind == "difftime" && originKind == "number"))
-  if (bad) {
+  if (length(origin) != 1L || !is.atomic(origin) || originKind == "other" ||
+      !(originKind == kind || (kind == "number" && originKind != "difftime") ||
+          (kind == "difftime" && originKind == "number"))) {
     stopFor(call, "`origin` must be %s for the %s `time` column `%s`, not %s.",
             pointWanted(kind), kindName(kind, column), name, describe(origin))
+  }
+  if (!is.finite(unclass(origin))) {
+    stopFor(call, "`origin` is %s: it must be %s for the %s `time` column `%s`.",
+            if (is.na(origin)) "missing (NA)" else "not finite", pointWanted(kind),
+            kindName(kind, column), name)
   }
   axisKind <- if (kind == "number") originKind else kind
   unit <- unitOf(axisKind, if (kind == "number") origin else column)
   list(kind = kind, unit = unit, point = axisKind, tzone = attr(column, "tzone")[1L],
-       units = if (kind == "difftime") units(column),
+       units = if (kind == "difftime") units(column), name = name, exact = exact,
        origin = if (originKind == "difftime") durationIn(origin, unit, "origin", call)
                 else as.double(unclass(origin)))
+}
+
+# The unit of the time column the call with the defaults reads: NULL for numbers, or
+# when there is no such column to read (the routine reports that).
+plainUnit <- function(obs, call) {
+  column <- if (is.list(obs)) .subset2(obs, "time")
+  if (is.null(column)) return(NULL)
+  unitOf(timeKind(column, "time", call), column)
 }
 
 # "POSIXct", "Date", "difftime" or "number"; a column of other classes or types cannot
@@ -48,7 +64,7 @@ timeKind <- function(x, name, call) {
 }
 
 kindName <- function(kind, column) {
-  if (kind == "number") typeof(column) else kind
+  if (kind != "number") kind else if (inherits(column, "integer64")) "integer64" else typeof(column)
 }
 
 pointWanted <- function(kind) {
@@ -80,12 +96,32 @@ warnDateTime <- function(column, name, call) {
 
 # The time column as distances from the origin. The subtraction is the only copy: the
 # unclassed vector it starts from is a temporary that R's arithmetic writes into.
-offsetsOf <- function(column, axis) {
+offsetsOf <- function(column, axis, call) {
   if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
+  if (inherits(column, "integer64")) return(integer64Offsets(column, axis, call))
   if (is.null(axis$origin)) return(column)
   if (is.raw(column)) column <- as.integer(column)
   offsets <- unclass(column) - axis$origin
   attributes(offsets) <- NULL
+  offsets
+}
+
+# An integer64 time column as doubles. Stamps such as nanoseconds near 1.7e18 are not
+# exact as doubles, their distances from a near origin are: a whole origin is subtracted
+# in integer64 first. A difference past the integer64 range is taken in doubles.
+integer64Offsets <- function(column, axis, call) {
+  numbers <- function(x) integer64Numbers(x, sprintf("`time` column `%s`", axis$name), call)
+  origin <- axis$origin
+  if (is.null(origin)) return(numbers(column))
+  exact <- axis$exact
+  if (is.null(exact)) {
+    if (origin != round(origin) || abs(origin) >= 2^63) return(numbers(column) - origin)
+    exact <- bit64::as.integer64(origin)
+  }
+  offsets <- suppressWarnings(column - exact)
+  past <- which(is.na(offsets) & !is.na(column))
+  offsets <- numbers(offsets)
+  if (length(past)) offsets[past] <- suppressWarnings(numbers(column[past])) - origin
   offsets
 }
 
@@ -96,13 +132,16 @@ offsetsOf <- function(column, axis) {
 gridOn <- function(axis, endTime, step, call) {
   if (inherits(endTime, "POSIXlt")) endTime <- as.POSIXct(endTime)
   if (inherits(endTime, c("POSIXct", "Date")) && !is.null(axis$origin)) {
-    if (timeKind(endTime, NULL, call) != axis$point) {
-      refuse(call, "`endTime` must be %s, a difftime or a number of %s from `origin`, not %s.",
-             pointWanted(axis$point), if (is.null(axis$unit)) "units" else axis$unit,
+    if (axis$point == "number") {
+      refuse(call, "`endTime` must be a number of units from the number `origin`, not %s.",
              describe(endTime))
     }
+    if (timeKind(endTime, NULL, call) != axis$point) {
+      refuse(call, "`endTime` must be %s, a difftime or a number of %s from `origin`, not %s.",
+             pointWanted(axis$point), axis$unit, describe(endTime))
+    }
     endTime <- as.double(unclass(endTime)) - axis$origin
-  } else if (inherits(endTime, "difftime") && !is.null(axis$origin)) {
+  } else if (inherits(endTime, "difftime")) {
     endTime <- durationIn(endTime, needUnit(axis, endTime, "endTime", call), "endTime", call)
   }
   if (is.character(step) || inherits(step, "difftime")) {

@@ -30,6 +30,15 @@ maxgapSlots <- function(maxgap, axis, step, call) {
                       "date-time `origin` a span such as \"10 min\", not %s."), shown(maxgap))
 }
 
+# `maxgap` bounds only what fill = "last" carries: with "none" it changes nothing.
+maxgapUnused <- function(fill, maxgap, call) {
+  if (fill == "none" && maxgap < Inf) {
+    warning(simpleWarning(paste(
+      "`maxgap` is used only with `fill = \"last\"`: with `fill = \"none\"` no slot is",
+      "filled, and `maxgap` is ignored."), call))
+  }
+}
+
 shown <- function(x) {
   if (is.atomic(x) && !is.object(x) && length(x) == 1L) {
     return(if (is.character(x) && !is.na(x)) sprintf("\"%s\"", x) else format(x))

@@ -139,11 +139,12 @@ regridSeries <- function(columns, ids, endTime, step, axis, call) {
   # Each series gets its rows straight from the input columns, through their own `[`: one
   # copy of each column in all, a series at a time. Times of a date-time axis are the
   # numbers they hold less the origin, counted per series, so that no shifted copy of the
-  # whole column is made.
+  # whole column is made. integer64 times are counted in full, through bit64.
   time <- columns$time
   origin <- axis$origin
-  if (!is.null(origin) && !(is.double(time) && is.atomic(time))) {
-    time <- offsetsOf(time, axis)
+  if (inherits(time, "integer64") ||
+      (!is.null(origin) && !(is.double(time) && is.atomic(time)))) {
+    time <- offsetsOf(time, axis, call)
     origin <- NULL
   }
   item2d <- columns$item2d

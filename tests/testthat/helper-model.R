@@ -101,6 +101,16 @@ local_global <- function(..., .frame = parent.frame()) {
   invisible()
 }
 
+# Ranks of integer64 values by their numbers, NA last, from their texts alone: the digits
+# padded to one width sort as the numbers do, negatives the other way round.
+rank_integer64 <- function(x) {
+  text <- as.character(x)
+  digits <- sub("^-", "", text)
+  padded <- paste0(strrep("0", pmax(0, 19 - nchar(digits))), digits)
+  rank <- match(padded, unique(padded[order(padded, method = "radix")]))
+  ifelse(startsWith(text, "-"), -rank, rank)
+}
+
 # Many series the plain way: rows grouped by equal `by` values in order() order (NA last;
 # integer64 ids by their numbers, as order() sorts them with bit64 attached), each group
 # re-gridded through the routine on its own, the pieces bound with the group's `by` values
@@ -114,7 +124,7 @@ model_series <- function(obs, endTime, step, by, time = "time", value = "item2d"
     reallocateTime(do.call(frame_of, columns), endTime, step)
   }
   ids <- lapply(by, function(name) obs[[name]])
-  keys <- lapply(ids, function(id) if (inherits(id, "integer64")) bit64::rank(id) else id)
+  keys <- lapply(ids, function(id) if (inherits(id, "integer64")) rank_integer64(id) else id)
   sorted <- rows[do.call(order, keys)]
   # identical() takes any two NaNs for the same number: integer64 values are compared by
   # their bits.

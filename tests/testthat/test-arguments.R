@@ -7,7 +7,6 @@ test_that("endTime and step become single-precision numbers", {
     list(end = 2, step = TRUE, starts = 0:2),
     list(end = 2 + 0i, step = 1, starts = 0:2),
     list(end = as.raw(2), step = 1, starts = 0:2),
-    list(end = factor("b", levels = c("a", "b")), step = 1, starts = 0:2),
     list(end = as.Date("1970-01-04"), step = 1, starts = 0:3),
     list(end = NA, step = 1, starts = numeric()),
     list(end = NA_real_, step = 1, starts = numeric()),
@@ -19,6 +18,13 @@ test_that("endTime and step become single-precision numbers", {
     # reads exactly even where long double is not wider than double, as under valgrind.
     list(end = 0.1, step = 0.05, starts = c(0, 0x1.99999ap-5, 0x1.99999ap-4)),
     list(end = 0.2, step = 0.1, starts = c(0, 0x1.99999ap-4, 0x1.99999ap-3)))
+  if (requireNamespace("bit64", quietly = TRUE)) {
+    cases <- c(cases, list(
+      list(end = bit64::as.integer64(10), step = 1, starts = 0:10),
+      list(end = 6, step = bit64::as.integer64(2), starts = c(0, 2, 4, 6)),
+      list(end = bit64::as.integer64(-3), step = 1, starts = numeric()),
+      list(end = bit64::as.integer64(NA), step = 1, starts = numeric())))
+  }
   for (k in cases) {
     got <- reallocateTime(one, k$end, k$step)
     expect_identical(got$time, as.double(k$starts),
@@ -112,7 +118,13 @@ test_that("endTime and step the routine cannot take are errors naming them, of i
       "`step` must be one number, a difftime or a text such as \"5 min\", not NULL:",
       "Expecting a single value: [extent=0].")),
     list(call = quote(reallocateTime(one, 1, "1", time = "time")),
-         msg = "`step` must be a number, a difftime or a text such as \"30 sec\""))
+         msg = "`step` must be a number, a difftime or a text such as \"30 sec\""),
+    list(call = quote(reallocateTime(one, factor("b", levels = c("a", "b")), 1)), msg = paste(
+      "`endTime` is a factor, whose codes are not times; convert it first, for instance",
+      "with as.numeric(as.character(x)) or as.POSIXct(as.character(x)).")),
+    list(call = quote(reallocateTime(one, 4, factor(2), by = "time")), msg = paste(
+      "`step` is a factor, whose codes are not steps; convert it first, for instance",
+      "with as.numeric(as.character(x)).")))
   for (k in cases) {
     e <- tryCatch(eval(k$call), error = identity)
     info <- deparse(k$call)
@@ -125,6 +137,8 @@ test_that("endTime and step the routine cannot take are errors naming them, of i
   # The registered routine keeps its own words.
   expect_error(.Call("_plovra_reallocateTime_", one, "3", 1, PACKAGE = "plovra"),
                "^Not compatible with requested type: \\[type=character; target=double\\]\\.$")
+  expect_identical(.Call("_plovra_reallocateTime_", one, factor("b", levels = c("a", "b")), 1,
+                         PACKAGE = "plovra")$time, c(0, 1, 2))
 })
 
 test_that("a missing endTime or step is R's own error, with the user's call", {

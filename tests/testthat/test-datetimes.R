@@ -55,6 +55,44 @@ test_that("with origin the grid starts there, and gives what the numeric call gi
   }
 })
 
+test_that("integer64 times, endTime, step and origin are read as their numbers", {
+  skip_if_not_installed("bit64")
+  big <- bit64::as.integer64
+  # Nanosecond stamps near 1.7e18 are 256 apart as doubles; their offsets are exact.
+  stamp <- big("1700000000000000001")
+  nanos <- stamp + big(c(0, 1e9, 25e8, 1, -1, NA))
+  utc <- as.POSIXct("2026-03-01", tz = "UTC")
+  cases <- list(
+    list(time = big(c(1, 5, 9, -2, NA, 9)), end = 10, step = 1,
+         offsets = c(1, 5, 9, -2, NA, 9), secs = c(10, 1)),
+    list(time = nanos, origin = stamp, end = 3e9, step = 1e9,
+         offsets = c(0, 1e9, 25e8, 1, -1, NA), secs = c(3e9, 1e9)),
+    list(time = nanos, origin = 1.7e18, end = big(3e9), step = 1e9,
+         offsets = c(1, 1e9 + 1, 25e8 + 1, 2, 0, NA), secs = c(3e9, 1e9)),
+    list(time = big(c(1, 5, 9, 2)), origin = 0.5, end = 10, step = big(2),
+         offsets = c(0.5, 4.5, 8.5, 1.5), secs = c(10, 2)),
+    list(time = c(1, 5, 9, 2), origin = big(1), end = big(10), step = 2,
+         offsets = c(0, 4, 8, 1), secs = c(10, 2)),
+    list(time = big(as.numeric(utc) + c(30, 130, 61)), origin = utc, end = utc + 180,
+         step = "1 min", offsets = c(30, 130, 61), secs = c(180, 60)),
+    list(time = big(c("9223372036854775807", "1")), origin = big(-5), end = 1e19,
+         step = 5e18, offsets = c(2^63, 6), secs = c(1e19, 5e18)))
+  for (k in cases) {
+    obs <- data.frame(id = 1, item2d = paste0("v", seq_along(k$time)))
+    obs$time <- k$time
+    plain <- reallocateTime(data.frame(time = k$offsets, item2d = obs$item2d), k$secs[1],
+                            k$secs[2])
+    start <- if (is.null(k$origin)) 0 else suppressWarnings(as.double(k$origin))
+    info <- paste(class(k$time)[1], format(k$origin))
+    for (by in list(NULL, "id")) {
+      got <- reallocateTime(obs, k$end, k$step, by = by, origin = k$origin)
+      if (!is.null(by)) expect_identical(got$id, rep(1, length(plain$time)), info = info)
+      expect_identical(got$val, plain$val, info = info)
+      expect_identical(as.double(got$time), start + plain$time, info = info)
+    }
+  }
+})
+
 test_that("origin = 0 on numbers is the call without it", {
   obs <- data.frame(time = c(0.4, 1.25, 1.7, 3.5, 5.4, -0), item2d = c(2, 4, 3, 5, 6, 1),
                     meta = letters[1:6])
@@ -126,8 +164,17 @@ test_that("date-time arguments that do not fit are errors naming the argument", 
       "`origin` must be a number, a POSIXct or a Date for the double `time` column",
       "`time`, not a character of length 1.")),
     list(obs = clock, origin = utc[c(1, 1)], msg = "not a POSIXct/POSIXt of length 2"),
-    list(obs = clock, origin = utc[NA], msg = "`origin` must be a POSIXct"),
-    list(obs = numbers, origin = Inf, msg = "`origin` must be a number"),
+    list(obs = clock, origin = utc[NA], msg = paste(
+      "`origin` is missing (NA): it must be a POSIXct for the POSIXct `time` column",
+      "`time`.")),
+    list(obs = numbers, origin = Inf, msg = paste(
+      "`origin` is not finite: it must be a number, a POSIXct or a Date for the double",
+      "`time` column `time`.")),
+    list(obs = numbers, origin = factor(0), class = compatible, msg = paste(
+      "`origin` is a factor, whose codes are not times; convert it first")),
+    list(obs = numbers, origin = 0, end = day, class = compatible, msg = paste(
+      "`endTime` must be a number of units from the number `origin`, not a Date of",
+      "length 1.")),
     list(obs = clock, origin = utc, end = day, class = compatible, msg = paste(
       "`endTime` must be a POSIXct, a difftime or a number of secs from `origin`, not a",
       "Date of length 1.")),
@@ -148,9 +195,12 @@ test_that("date-time arguments that do not fit are errors naming the argument", 
          msg = "`step` as a difftime needs a unit of time"),
     list(obs = numbers, origin = 0, end = as.difftime(5, units = "mins"),
          class = compatible, msg = "`endTime` as a difftime needs a unit of time"),
+    list(obs = numbers, end = as.difftime(5, units = "mins"), class = compatible, msg = paste(
+      "`endTime` as a difftime needs a unit of time, and a number `time` column has none:",
+      "give `endTime` as a number, or `origin` as a POSIXct or a Date.")),
     list(obs = list(time = 1, item2d = "a"), origin = 0, msg = paste(
-      "`obs` must be a data frame when `origin` is given or `step` is a text or a",
-      "difftime, not a list of length 2.")))
+      "`obs` must be a data frame when `origin` is given, `step` is a text or a difftime,",
+      "or `endTime` is a difftime, not a list of length 2.")))
   for (k in cases) {
     end <- if (is.null(k$end)) 600 else k$end
     step <- if (is.null(k$step)) 60 else k$step

@@ -35,7 +35,8 @@ test_that("empty slots take the last value and its meta, up to maxgap slots on",
   missing <- obs_frame(c(0.5, 1.5, 4.5), c(1.5, NA, 3), meta = c("m1", "m2", "m3"))
   frames <- list(twoValues = twoValues, late = late, missing = missing,
                  noMeta = obs_frame(c(0.5, 3.5), c("a", "b")), none = obs_frame(),
-                 full = obs_frame(1:6 - 0.5, letters[1:6]))
+                 full = obs_frame(1:6 - 0.5, letters[1:6]), listed = as.list(twoValues),
+                 named = c(time = 2.5, item2d = 7))
   cases <- read.table(header = TRUE, stringsAsFactors = FALSE, text = "
     frame     maxgap val                        meta
     twoValues 0      'a NA NA b NA NA'          'm1 NA NA m2 NA NA'
@@ -48,7 +49,9 @@ test_that("empty slots take the last value and its meta, up to maxgap slots on",
     missing   1      '1.5 1.5 NA NA 3 3'        'm1 m1 NA NA m3 m3'
     noMeta    1      'a a NA b b NA'            ''
     none      Inf    'NA NA NA NA NA NA'        ''
-    full      Inf    'a b c d e f'              ''")
+    full      Inf    'a b c d e f'              ''
+    listed    1      'a a NA b b NA'            'm1 m1 NA m2 m2 NA'
+    named     2      'NA NA 7 7 7 NA'           ''")
   words <- function(text) if (nzchar(text)) strsplit(text, " ")[[1]]
   for (k in split(cases, seq_len(nrow(cases)))) {
     info <- sprintf("%s, maxgap %g", k$frame, k$maxgap)
@@ -57,9 +60,21 @@ test_that("empty slots take the last value and its meta, up to maxgap slots on",
     expect_identical(got$time, as.double(0:5), info = info)
     expect_identical(got$val, words(k$val), info = info)
     expect_identical(got$meta, words(k$meta), info = info)
-    # Without fill, whatever maxgap says, the result is the routine's.
-    expect_identical(reallocateTime(obs, 5, 1, fill = "none", maxgap = k$maxgap),
-                     .Call(`_plovra_reallocateTime_`, obs, 5, 1), info = info)
+    # Without fill, whatever maxgap says, the result is the routine's; a maxgap that
+    # would bound something is said to be unused.
+    unused <- if (k$maxgap < Inf) paste(
+      "`maxgap` is used only with `fill = \"last\"`: with `fill = \"none\"` no slot is",
+      "filled, and `maxgap` is ignored.")
+    for (args in list(list(fill = "none", maxgap = k$maxgap), list(maxgap = k$maxgap))) {
+      seen <- NULL
+      got <- withCallingHandlers(
+        do.call(reallocateTime, c(list(obs, 5, 1), args)), warning = function(w) {
+          seen <<- c(seen, conditionMessage(w))
+          invokeRestart("muffleWarning")
+        })
+      expect_identical(got, .Call(`_plovra_reallocateTime_`, obs, 5, 1), info = info)
+      expect_identical(seen, unused, info = info)
+    }
   }
 })
 

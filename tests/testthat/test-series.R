@@ -133,6 +133,11 @@ test_that("names that are not columns are errors naming the argument and the nam
          msg = "`obs` must be a data frame when `by`, `time`, `value` or `meta` name its columns, not a list of length 5."),
     list(args = list(by = "ids"), frame = frame_of(t = c(1, 2), reading = c(1, 2), ids = 1),
          msg = "`by` column `ids` has 1 elements but `time` has 2."))
+  if (requireNamespace("dplyr", quietly = TRUE)) {
+    cases <- c(cases, list(
+      list(args = list(), frame = dplyr::group_by(cbind(readings, val = 1), site, val),
+           msg = "Group column `val` has the name of a result column; rename it first.")))
+  }
   for (k in cases) {
     frame <- if (is.null(k$frame)) readings else k$frame
     args <- modifyList(list(time = "t", value = "reading"), k$args, keep.null = TRUE)
@@ -234,6 +239,37 @@ test_that("integer64 ids and values keep their numbers, ids in numeric order", {
   }
 })
 
+test_that("integer64 values and meta give their numbers where bit64 is not loaded yet", {
+  skip_if_not_installed("bit64")
+  file <- tempfile(fileext = ".rds")
+  on.exit(unlink(file))
+  big <- bit64::as.integer64(c("-7", "9007199254740993", NA))
+  saveRDS(data.frame(time = c(0.5, 1.7, 1.5), item2d = big, meta = rev(big), id = 1,
+                     n = 1:3), file)
+  wide <- "9007199254740993"
+  calls <- list(
+    list(call = "reallocateTime(obs, 2, 1)", val = c("-7", wide, "NA"),
+         meta = c("NA", wide, "NA")),
+    list(call = "reallocateTime(obs, 2, 1, by = 'id')", val = c("-7", wide, "NA"),
+         meta = c("NA", wide, "NA")),
+    list(call = "reallocateTime(obs, 2, 1, fill = 'last')", val = c("-7", wide, wide),
+         meta = c("NA", wide, wide)),
+    list(call = "reallocateTime(obs, 2, 1, value = 'n', meta = 'item2d')",
+         val = c("1", "2", "NA"), meta = c("-7", wide, "NA")),
+    list(call = "reallocateTime(obs, 2, 1, value = 'meta', meta = NULL)",
+         val = c("NA", wide, "NA"), meta = character()))
+  for (k in calls) {
+    out <- in_fresh_session(c(
+      sprintf("obs <- readRDS(%s)", deparse(file)),
+      "library(plovra)",
+      "writeLines(format(isNamespaceLoaded('bit64')))",
+      sprintf("got <- %s", k$call),
+      "writeLines(c(got$val, got$meta))"))
+    expect_identical(attr(out, "status"), NULL, info = k$call)
+    expect_identical(out, c("FALSE", k$val, k$meta), info = k$call)
+  }
+})
+
 test_that("random frames of many series re-grid as series one by one do", {
   set.seed(20261221)
   pick <- function(pool, n) pool[sample.int(length(pool), n, replace = TRUE)]
@@ -254,7 +290,8 @@ test_that("random frames of many series re-grid as series one by one do", {
     ids <- c("chr", "fct", "int", "dbl", "when")
     values <- "v"
     if (hasBit64) {
-      frame$big <- pick(big, n)
+      # Now and then every id is missing.
+      frame$big <- pick(if (i %% 10 == 0) big[5] else big, n)
       ids <- c(ids, "big")
       values <- c(values, "big")
     }
