@@ -19,19 +19,23 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{c(time = 1, item2d = 2)} is a frame of one row; a matrix is read as
   \code{as.data.frame(obs)}. The \code{time} column holds numbers, \code{POSIXct} or
   \code{Date} date-times (a \code{POSIXlt} one is read as \code{POSIXct}); a factor,
-  text or list \code{time} column is an error. The grid starts at 0, or at
-  \code{origin}.}
+  text or list \code{time} column is an error. An integer64 \code{time} (bit64) is
+  read as its numbers, as doubles; with \code{origin}, its distances from a whole
+  \code{origin} are taken in integer64 first, so that nanosecond stamps near 1.7e18
+  keep their offsets exact. The grid starts at 0, or at \code{origin}.}
 \item{endTime}{A single number: the grid goes on while its next start does not pass
   \code{endTime}. Negative or missing gives an empty grid. With \code{origin}, a
   date-time \code{endTime} is a point in time, and a number or a \code{difftime} is a
-  distance from \code{origin}.}
+  distance from \code{origin}; a \code{difftime} needs a unit of time, as a
+  \code{difftime} \code{step} does. An integer64 is read as its number; a factor is an
+  error.}
 \item{step}{A single positive number: the distance between slot starts. A \code{step}
   of \code{NA} or \code{NaN} gives one slot, at 0. On a date-time axis (a
   \code{POSIXct} or \code{Date} \code{time} column, or a date-time \code{origin}) it
   may also be a \code{difftime} or a text such as \code{"30 sec"}, \code{"5 min"},
   \code{"2 hours"}, \code{"1 day"} or \code{"1 week"} (singular or plural; also
   \code{"second"} and \code{"minute"}); a number is then in the axis' unit, seconds or
-  days.}
+  days. An integer64 is read as its number; a factor is an error.}
 \item{by}{\code{NULL} (one series), or the names of one or more columns of \code{obs}
   that identify a series: each series is re-gridded on its own, on the same grid. For a
   dplyr grouped frame, \code{NULL} means its group columns: each group is a series.
@@ -46,7 +50,8 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{POSIXlt}) for a \code{POSIXct} \code{time} column, a \code{Date} for a
   \code{Date} one; for a number column, a number in the column's unit
   (\code{origin = 0} is the call without it), or a \code{POSIXct} or \code{Date}
-  when the numbers are seconds or days since 1970. Times are then read as their
+  when the numbers are seconds or days since 1970; an integer64 is read as its number.
+  A missing or infinite \code{origin}, or a factor, is an error. Times are then read as their
   distance from \code{origin}, and the result's \code{time} is \code{origin} plus the
   slot start, of the \code{time} column's class; see \sQuote{Date-times}.}
 \item{fill}{\code{"none"} (the default): empty slots hold \code{"NA"}. \code{"last"}:
@@ -56,7 +61,8 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   slots, 0 or more (0 carries nothing), or \code{Inf} (no limit). On a grid with a unit
   of time (a date-time or difftime \code{time} column, or a date-time \code{origin}),
   also a \code{difftime} or a text such as \code{"10 min"}: the whole slots of
-  \code{step} that fit into that span.}
+  \code{step} that fit into that span. A finite \code{maxgap} without
+  \code{fill = "last"} changes nothing and gives a warning that says so.}
 }
 \value{
 A new data frame with one row per slot and the columns \code{time} (double: the

@@ -290,12 +290,16 @@ test_that("random frames of many series re-grid as series one by one do", {
     ids <- c("chr", "fct", "int", "dbl", "when")
     values <- "v"
     if (hasBit64) {
-      # Now and then every id is missing.
-      frame$big <- pick(if (i %% 10 == 0) big[5] else big, n)
+      frame$big <- pick(big, n)
       ids <- c(ids, "big")
       values <- c(values, "big")
     }
     by <- sample(ids, sample(1:3, 1))
+    # Now and then every integer64 id is missing.
+    if (hasBit64 && i %% 10 == 0) {
+      frame$big <- big[rep(5, n)]
+      by <- unique(c("big", by))
+    }
     meta <- sample(list("note", NULL), 1)
     step <- sample(c(0.5, 1, 0.3), 1)
     args <- c(list(frame, 5, step, by = by, time = "t", value = sample(values, 1)),
