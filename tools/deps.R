@@ -27,6 +27,13 @@ if (!length(missing)) {
   dir.create(lib, showWarnings = FALSE, recursive = TRUE)
   install.packages(missing, lib = lib, repos = repos, quiet = TRUE,
                    Ncpus = max(1L, parallel::detectCores() - 1L, na.rm = TRUE))
-  still <- missing[!vapply(missing, requireNamespace, logical(1), quietly = TRUE)]
+  # Checked in a new R process: this one may hold older versions of their dependencies,
+  # loaded by the first check, which would make a fresh install look broken.
+  loads <- function(package) {
+    code <- sprintf("quit(status = !requireNamespace('%s', quietly = TRUE))", package)
+    system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)),
+            env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = ":")))) == 0L
+  }
+  still <- missing[!vapply(missing, loads, logical(1))]
   if (length(still)) stop("could not install: ", paste(still, collapse = ", "))
 }
