@@ -129,13 +129,16 @@ regridSeries <- function(columns, ids, endTime, step, axis, call) {
   }
   first <- series$rows[series$start]
   failed <- tryCatch({
-    out <- lapply(ids, function(id) id[rep(first, each = slots)])
+    idRows <- rep(first, each = slots)
+    out <- lapply(ids, function(id) if (!is.object(id)) id[idRows])
     out$time <- rep.int(grid, count)
     val <- character(cells)
     meta <- if (hasMeta) character(cells)
     NULL
   }, error = conditionMessage)
   if (!is.null(failed)) tooLarge(sub("[.]$", "", failed))
+  # A class's own `[` may fail for reasons of its own: its error reaches the user as it is.
+  for (name in names(ids)[vapply(ids, is.object, NA)]) out[[name]] <- ids[[name]][idRows]
   # Each series gets its rows straight from the input columns, through their own `[`: one
   # copy of each column in all, a series at a time. Times of a date-time axis are the
   # numbers they hold less the origin, counted per series, so that no shifted copy of the

@@ -371,6 +371,15 @@ test_that("a result too large to hold fails before any series is re-gridded", {
     "The result would have 2,200 series x 1,000,000 slots = 2,200,000,000 rows,",
     "about 41.0 GB: more than the 2,147,483,647 rows a data frame can hold."))
   expect_identical(conditionCall(e), quote(reallocateTime(many, 999999, 1, by = "sensor")))
+  # A `by` class whose own `[` fails on the result's rows: its error, not "too large".
+  local_global(`[.brittle` = function(x, i) {
+    if (length(i) > length(x)) stop("a brittle id cannot be repeated")
+    structure(unclass(x)[i], class = "brittle")
+  })
+  brittle <- data.frame(id = 1:2, time = 0.5, item2d = 1)
+  brittle$id <- structure(1:2, class = "brittle")
+  e <- failure(reallocateTime(brittle, 2, 1, by = "id"))
+  expect_identical(conditionMessage(e), "a brittle id cannot be repeated")
   # Under a limit on the address space the result's columns cannot be allocated, unless
   # the machine has too little memory for them anyway. The sanitizers' runtime,
   # preloaded into every child, cannot start under such a limit.
