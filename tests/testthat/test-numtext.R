@@ -147,6 +147,9 @@ as_character_calls <- function(code) {
 }
 
 test_that("the routine writes numbers itself under every notation, asking R for none", {
+  # Where long double runs at double precision (valgrind emulates it so), R writes other
+  # texts than on the machine itself, and the routine rightly leaves every text to R.
+  skip_if(!isTRUE(.Machine$longdouble.digits >= 64), "long double at double precision")
   # Digits on a rounding tie that R may break either way: R writes these itself.
   ties <- c(0.1080539756114305, 6.842441953253005e-301)
   columns <- list(double = setdiff(awkward, ties),
@@ -173,6 +176,9 @@ test_that("the routine writes numbers itself under every notation, asking R for 
 })
 
 test_that("notation edges get R's texts: the choice of notation, padding and rounding up", {
+  # Where long double runs at double precision (valgrind emulates it so), R writes other
+  # texts than on the machine itself, and the routine rightly leaves every text to R.
+  skip_if(!isTRUE(.Machine$longdouble.digits >= 64), "long double at double precision")
   hundred <- paste0("1000000000000000015902891109759918046836080856394528138978132755774",
                     "7838772170381060813469985856815104")
   cases <- list(
