@@ -172,11 +172,15 @@ test_that("a caller whose environment is the package's namespace is the user's c
   }
 })
 
-test_that("a bare .Call that do.call() runs has the call of the function around it", {
+test_that("a bare .Call that other functions run has the call of the function it is written in", {
   routine <- list(`_plovra_reallocateTime_`, data.frame(time = 1), 1, 1)
   f <- function() do.call(".Call", routine)
+  # The .Call goes on as an argument in `...` and is run by paste0().
+  passOn <- function(...) paste0(...)
+  g <- function() passOn(.Call(`_plovra_reallocateTime_`, data.frame(time = 1), 1, 1))
   cases <- list(list(code = quote(f()), call = quote(f())),
-                list(code = quote(do.call(".Call", routine)), call = NULL))
+                list(code = quote(do.call(".Call", routine)), call = NULL),
+                list(code = quote(g()), call = quote(g())))
   for (k in cases) {
     e <- failure(eval(k$code))
     expect_s3_class(e, "Rcpp::index_out_of_bounds")

@@ -156,7 +156,7 @@ test_that("the routine writes numbers itself under every notation, asking R for 
                   integer = c(0L, -7L, NA, .Machine$integer.max), logical = c(TRUE, NA, FALSE))
   notations <- list(list(), list(OutDec = ","), list(OutDec = "\u00b7"), list(scipen = -10),
                     list(scipen = -4), list(scipen = -3), list(scipen = 15),
-                    list(scipen = 100), list(scipen = 3L))
+                    list(scipen = 100), list(scipen = 3L), list(scipen = NULL))
   for (k in notations) {
     for (type in names(columns)) {
       with_options(k, {
