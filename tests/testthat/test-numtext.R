@@ -146,7 +146,7 @@ as_character_calls <- function(code) {
   calls
 }
 
-test_that("the routine writes numbers itself under every notation, asking R for none", {
+test_that("the routine writes numbers itself under every notation, as R does, asking R for none", {
   # Where long double runs at double precision (valgrind emulates it so), R writes other
   # texts than on the machine itself, and the routine rightly leaves every text to R.
   skip_if(!isTRUE(.Machine$longdouble.digits >= 64), "long double at double precision")
@@ -159,11 +159,15 @@ test_that("the routine writes numbers itself under every notation, asking R for 
                     list(scipen = 100), list(scipen = 3L), list(scipen = NULL))
   for (k in notations) {
     for (type in names(columns)) {
+      info <- paste(type, names(k), k)
       with_options(k, {
         slot_texts(columns[[type]])  # the first call checks the writer under this notation
-        calls <- as_character_calls(slot_texts(columns[[type]]))
+        calls <- as_character_calls(got <- slot_texts(columns[[type]]))
+        expected <- as.character(columns[[type]])
       })
-      expect_identical(calls, 0, info = paste(type, names(k), k))
+      expected[is.na(expected)] <- "NA"
+      expect_identical(got$val, expected, info = info)
+      expect_identical(calls, 0, info = info)
     }
   }
   # What the routine leaves to R is counted: values on a tie one by one, a complex
