@@ -178,9 +178,13 @@ test_that("a bare .Call that other functions run has the call of the function it
   # The .Call goes on as an argument in `...` and is run by paste0().
   passOn <- function(...) paste0(...)
   g <- function() passOn(.Call(`_plovra_reallocateTime_`, data.frame(time = 1), 1, 1))
+  # A function the user defines at the top level, not in a test file.
+  h <- function() .Call(routine[[1]], data.frame(time = 1), 1, 1)
+  environment(h) <- list2env(list(routine = routine), parent = globalenv())
   cases <- list(list(code = quote(f()), call = quote(f())),
                 list(code = quote(do.call(".Call", routine)), call = NULL),
-                list(code = quote(g()), call = quote(g())))
+                list(code = quote(g()), call = quote(g())),
+                list(code = quote(h()), call = quote(h())))
   for (k in cases) {
     e <- failure(eval(k$code))
     expect_s3_class(e, "Rcpp::index_out_of_bounds")
