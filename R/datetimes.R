@@ -31,6 +31,7 @@ timeAxis <- function(column, name, origin, call) {
   unit <- unitOf(axisKind, if (kind == "number") origin else column)
   list(kind = kind, unit = unit, point = axisKind, tzone = attr(column, "tzone")[1L],
        units = if (kind == "difftime") units(column), name = name, exact = exact,
+       integer64 = inherits(column, "integer64"),
        origin = if (originKind == "difftime") durationIn(origin, unit, "origin", call)
                 else as.double(unclass(origin)))
 }
@@ -125,6 +126,21 @@ integer64Offsets <- function(column, axis, call) {
   offsets
 }
 
+# An integer64 time column gets integer64 slot starts: the origin, exact, plus each start
+# in whole units (a start between two whole units is rounded down). An origin that is
+# no whole integer64 number, or starts past the integer64 range, leave them as doubles.
+integer64TimesBack <- function(result, axis) {
+  exact <- axis$exact
+  if (is.null(exact) && axis$origin == round(axis$origin) && abs(axis$origin) < 2^63) {
+    exact <- bit64::as.integer64(axis$origin)
+  }
+  starts <- .subset2(result, "time")
+  time <- if (!is.null(exact)) suppressWarnings(exact + bit64::as.integer64(starts))
+  # Starts past the integer64 range stay doubles.
+  if (is.null(exact) || anyNA(time)) time <- starts + axis$origin
+  withColumn(result, "time", time)
+}
+
 # endTime and step as numbers on the axis: a date-time endTime is a point, converted as
 # the times are; a difftime endTime, or a number, is a distance from the origin. A step
 # is a number in the axis' unit, a difftime or a text such as "5 min". What needs no
@@ -191,15 +207,12 @@ durationIn <- function(x, unit, name, call = NULL) {
 # The result's slot starts as times of the column's class: origin + start.
 timesBack <- function(result, axis) {
   if (is.null(axis$origin)) return(result)
+  if (isTRUE(axis$integer64)) return(integer64TimesBack(result, axis))
   time <- .subset2(result, "time") + axis$origin
   time <- switch(axis$kind,
                  POSIXct = .POSIXct(time, axis$tzone),
                  Date = .Date(time),
                  difftime = .difftime(time, axis$units),
                  time)
-  kind <- oldClass(result)
-  oldClass(result) <- NULL
-  result$time <- time
-  oldClass(result) <- kind
-  result
+  withColumn(result, "time", time)
 }

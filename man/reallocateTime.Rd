@@ -22,7 +22,9 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   text or list \code{time} column is an error. An integer64 \code{time} (bit64) is
   read as its numbers, as doubles; with \code{origin}, its distances from a whole
   \code{origin} are taken in integer64 first, so that nanosecond stamps near 1.7e18
-  keep their offsets exact. The grid starts at 0, or at \code{origin}.}
+  keep their offsets exact, and the result's \code{time} is integer64 too: the
+  \code{origin} plus each slot start in whole units (rounded down). The grid starts at
+  0, or at \code{origin}.}
 \item{endTime}{A single number: the grid goes on while its next start does not pass
   \code{endTime}. Negative or missing gives an empty grid. With \code{origin}, a
   date-time \code{endTime} is a point in time, and a number or a \code{difftime} is a

@@ -10,10 +10,11 @@ SEXP evalOrCondition(SEXP expr, SEXP env) {
     Rcpp::Shield<SEXP> call(Rcpp::unwindProtect([&] {
         SEXP identity = Rf_findFun(Rf_install("identity"), R_BaseNamespace);
         SEXP evalq = PROTECT(Rf_lang3(Rf_install("evalq"), expr, env));
-        SEXP tryCatch = Rf_lang4(Rf_install("tryCatch"), evalq, identity, identity);
+        // Installing a tag's symbol may allocate, the first time in a session.
+        SEXP tryCatch = PROTECT(Rf_lang4(Rf_install("tryCatch"), evalq, identity, identity));
         SET_TAG(CDDR(tryCatch), Rf_install("error"));
         SET_TAG(CDR(CDDR(tryCatch)), Rf_install("interrupt"));
-        UNPROTECT(1);
+        UNPROTECT(2);
         return tryCatch;
     }));
     return Rcpp::Rcpp_fast_eval(call, R_BaseEnv);

@@ -111,8 +111,10 @@ extern "C" SEXP _plovra_reallocateTime_(SEXP obsSEXP, SEXP endTimeSEXP, SEXP ste
         break;
     }
     PROTECT(out);
+    // base's stop(), as Rcpp's own wrappers call it: a stop() of the user's own could
+    // return, and the failure would pass for a result.
     SEXP stop = PROTECT(Rf_lang2(Rf_install("stop"), out));
-    Rf_eval(stop, R_GlobalEnv);
+    Rf_eval(stop, R_BaseEnv);
     UNPROTECT(2);
     return R_NilValue;
 }

@@ -215,6 +215,14 @@ test_that("in a session of their own, calls end as they should: failures, interr
                   "e <- tryCatch(reallocateTime(bad, 1, 1), error = identity)",
                   "gctorture(FALSE)", "report(e)", "print(conditionCall(e))"),
          printed = c(unlucky, "reallocateTime(bad, 1, 1)")),
+    # The first R code run for the routine in a session makes new symbols; nothing of
+    # that call may be collected meanwhile.
+    list(setting = "the session's first method run for the routine, under gctorture",
+         code = c("d <- data.frame(time = c(0.5, 1.5), item2d = factor(c('lo', 'hi')))",
+                  "gctorture(TRUE)", "r <- tryCatch(reallocateTime(d, 2, 1), error = identity)",
+                  "gctorture(FALSE)",
+                  "cat(if (is.data.frame(r)) r$val else conditionMessage(r), sep = '\\n')"),
+         printed = c("lo", "hi", "NA")),
     # The interrupt comes while R runs the user's slow method; R then goes on working.
     list(setting = "an interrupt in a slow as.character method",
          code = c("as.character.slowText <- function(x, ...) {", "  Sys.sleep(30)", "  'late'", "}",
@@ -241,5 +249,14 @@ test_that("in a session of their own, calls end as they should: failures, interr
     printed <- in_fresh_session(c(start, k$code), seconds = 60)
     expect_identical(as.vector(printed), k$printed, info = k$setting)
     expect_null(attr(printed, "status"), info = k$setting)
+  }
+})
+
+test_that("a stop() of the user's own cannot turn a failure into a result", {
+  local_global(stop = function(...) invisible(NULL))
+  calls <- list(quote(reallocateTime(data.frame(time = 0.5), 1, 1)),
+                quote(.Call(`_plovra_reallocateTime_`, data.frame(time = 0.5), 1, 1)))
+  for (call in calls) {
+    expect_s3_class(failure(eval(call)), "Rcpp::index_out_of_bounds")
   }
 })

@@ -66,15 +66,15 @@ test_that("integer64 times, endTime, step and origin are read as their numbers",
     list(time = big(c(1, 5, 9, -2, NA, 9)), end = 10, step = 1,
          offsets = c(1, 5, 9, -2, NA, 9), secs = c(10, 1)),
     list(time = nanos, origin = stamp, end = 3e9, step = 1e9,
-         offsets = c(0, 1e9, 25e8, 1, -1, NA), secs = c(3e9, 1e9)),
+         offsets = c(0, 1e9, 25e8, 1, -1, NA), secs = c(3e9, 1e9), whole = TRUE),
     list(time = nanos, origin = 1.7e18, end = big(3e9), step = 1e9,
-         offsets = c(1, 1e9 + 1, 25e8 + 1, 2, 0, NA), secs = c(3e9, 1e9)),
+         offsets = c(1, 1e9 + 1, 25e8 + 1, 2, 0, NA), secs = c(3e9, 1e9), whole = TRUE),
     list(time = big(c(1, 5, 9, 2)), origin = 0.5, end = 10, step = big(2),
          offsets = c(0.5, 4.5, 8.5, 1.5), secs = c(10, 2)),
     list(time = c(1, 5, 9, 2), origin = big(1), end = big(10), step = 2,
          offsets = c(0, 4, 8, 1), secs = c(10, 2)),
     list(time = big(as.numeric(utc) + c(30, 130, 61)), origin = utc, end = utc + 180,
-         step = "1 min", offsets = c(30, 130, 61), secs = c(180, 60)),
+         step = "1 min", offsets = c(30, 130, 61), secs = c(180, 60), whole = TRUE),
     list(time = big(c("9223372036854775807", "1")), origin = big(-5), end = 1e19,
          step = 5e18, offsets = c(2^63, 6), secs = c(1e19, 5e18)))
   for (k in cases) {
@@ -88,7 +88,13 @@ test_that("integer64 times, endTime, step and origin are read as their numbers",
       got <- reallocateTime(obs, k$end, k$step, by = by, origin = k$origin)
       if (!is.null(by)) expect_identical(got$id, rep(1, length(plain$time)), info = info)
       expect_identical(got$val, plain$val, info = info)
-      expect_identical(as.double(got$time), start + plain$time, info = info)
+      if (isTRUE(k$whole)) {
+        # Slot starts of an integer64 column are integer64, the origin kept exact.
+        origin <- if (inherits(k$origin, "integer64")) k$origin else big(as.double(k$origin))
+        expect_identical(got$time, origin + big(plain$time), info = info)
+      } else {
+        expect_identical(as.double(got$time), start + plain$time, info = info)
+      }
     }
   }
 })
