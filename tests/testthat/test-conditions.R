@@ -244,11 +244,17 @@ test_that("in a session of their own, calls end as they should: failures, interr
                   "obs$item2d <- structure(1:2, class = 'tagged')",
                   "as.data.frame <- function(x, ...) base::as.data.frame(x, ...)",
                   "invisible(reallocateTime(obs, 2, 1))", "cat('done\\n')"),
-         printed = "done"))
+         printed = "done"),
+    # At the top level itself, no frame of R's around the call.
+    list(setting = "a failure at the top level",
+         code = c("options(showErrorCalls = FALSE)", "reallocateTime(bad, 1, 1)"),
+         printed = c("Error in reallocateTime(bad, 1, 1) : ",
+                     "  Index out of bounds: [index='item2d'].", "Execution halted"),
+         status = 1L))
   for (k in cases) {
     printed <- in_fresh_session(c(start, k$code), seconds = 60)
     expect_identical(as.vector(printed), k$printed, info = k$setting)
-    expect_null(attr(printed, "status"), info = k$setting)
+    expect_identical(attr(printed, "status"), k$status, info = k$setting)
   }
 })
 

@@ -142,6 +142,9 @@ test_that("code as the first argument is refused and never evaluated", {
     list(obs = list(time = 1, item2d = as.name("secret")), msg = as_frame),
     list(obs = list(time = 1, item2d = list(quote(ran_it()))), msg = as_frame),
     list(obs = list(time = 1, item2d = list(list(as.name("secret")))), msg = as_frame),
+    list(obs = list(time = 1, item2d = pairlist(quote(ran_it()))), msg = as_frame),
+    list(obs = list(time = 1, item2d = "a", more = pairlist(1, as.name("secret"))),
+         msg = as_frame),
     list(obs = structure(1, class = "code"), msg = as_frame))
   for (k in cases) {
     expect_error(reallocateTime(k$obs, 1, 1), k$msg, fixed = TRUE, info = deparse(k$obs))
