@@ -166,7 +166,7 @@ test_that("a grid met again, or in R code that a call runs, places as a new one"
     expect_identical(reallocateTime(obs, 10, 0.1), expected[[1]], info = k$end)
   }
   # The user's as.data.frame re-grids while the call that runs it still holds its grid.
-  for (inner in list(c(3, 0.25), c(10, 0.1))) {
+  for (inner in list(c(3, 0.25), c(10, 0.1), c(0, 1))) {
     nested <- NULL
     outer <- local({
       local_global(as.data.frame = function(x, ...) {
