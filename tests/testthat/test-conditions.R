@@ -245,6 +245,12 @@ test_that("in a session of their own, calls end as they should: failures, interr
                   "as.data.frame <- function(x, ...) base::as.data.frame(x, ...)",
                   "invisible(reallocateTime(obs, 2, 1))", "cat('done\\n')"),
          printed = "done"),
+    # Outside testthat, which runs the tests in a copy of the namespace.
+    list(setting = "a user's function with the package's namespace as its environment",
+         code = c("f <- function() reallocateTime(bad, 1, 1)",
+                  "environment(f) <- asNamespace('plovra')",
+                  "print(conditionCall(tryCatch(f(), error = identity)))"),
+         printed = "reallocateTime(bad, 1, 1)"),
     # At the top level itself, no frame of R's around the call.
     list(setting = "a failure at the top level",
          code = c("options(showErrorCalls = FALSE)", "reallocateTime(bad, 1, 1)"),
