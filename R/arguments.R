@@ -148,6 +148,15 @@ article <- function(word) {
 # endTime and step alone.
 manySlots <- 524288L
 
+# The result, after a warning when its many slots stray far from `step`; a grid of fewer
+# slots cannot stray so far.
+warnIfManyUneven <- function(result, endTime, step, unit, call) {
+  if (is.list(result) && length(.subset2(result, "time")) >= manySlots) {
+    warnIfUneven(result, endTime, step, unit, call)
+  }
+  result
+}
+
 warnIfUneven <- function(result, endTime, step, unit, call) {
   step <- routineNumber(step)
   widths <- slotWidths(toSingle(routineNumber(endTime)), toSingle(step))

@@ -5,6 +5,18 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
   # Read here, endTime first, so that a missing one is R's own error with the user's call.
   endTime
   step
+  # The call made most, often in a loop: a plain data frame of plain columns, plain
+  # numbers and every default. Nothing in it is read otherwise than the routine reads it.
+  if (missing(by) && missing(time) && missing(value) && missing(meta) && missing(origin) &&
+      missing(fill) && missing(maxgap) && identical(oldClass(obs), "data.frame") &&
+      is.list(obs) && is.double(endTime) && !is.object(endTime) && length(endTime) == 1L &&
+      is.double(step) && !is.object(step) && length(step) == 1L &&
+      is.double(.subset2(obs, "time")) && !is.object(.subset2(obs, "time")) &&
+      !is.object(.subset2(obs, "item2d")) && !is.object(.subset2(obs, "meta"))) {
+    result <- regridOne(obs, endTime, step)
+    if (!is.list(result) || length(.subset2(result, "time")) < manySlots) return(result)
+    return(warnIfManyUneven(result, endTime, step, NULL, sys.call()))
+  }
   if (is.object(endTime)) endTime <- numberArgument(endTime, "endTime", sys.call())
   if (is.object(step)) step <- numberArgument(step, "step", sys.call())
   # The routine reads a matrix through as.list, which drops its column names.
@@ -49,9 +61,7 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
     regridSeries(columns, .subset(obs, by), grid$endTime, grid$step, axis, call)
   }
   if (fill == "last") result <- carryForward(result, maxgap, length(by) > 0L)
-  if (is.list(result) && length(.subset2(result, "time")) >= manySlots) {
-    warnIfUneven(result, grid$endTime, grid$step, axis$unit, call)
-  }
+  warnIfManyUneven(result, grid$endTime, grid$step, axis$unit, call)
   frameLike(timesBack(result, axis), obs)
 }
 
@@ -72,11 +82,7 @@ regridPlain <- function(obs, endTime, step, call) {
                     c("item2d", "meta"), call)
     }
   }
-  result <- regridOne(obs, endTime, step)
-  if (is.list(result) && length(.subset2(result, "time")) >= manySlots) {
-    warnIfUneven(result, endTime, step, NULL, call)
-  }
-  result
+  warnIfManyUneven(regridOne(obs, endTime, step), endTime, step, NULL, call)
 }
 
 # `obs` with `column` in place of its first column of that name, for the routine alone.
