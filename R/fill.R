@@ -87,14 +87,9 @@ carryForward <- function(result, maxgap, series) {
   stays <- which(stays)
   source[stays] <- empty[stays]
   val[empty] <- val[source]
-  kind <- oldClass(result)
-  oldClass(result) <- NULL
-  result$val <- val
-  meta <- result$meta
-  if (!is.null(meta)) {
-    meta[empty] <- meta[source]
-    result$meta <- meta
-  }
-  oldClass(result) <- kind
-  result
+  result <- withColumn(result, "val", val)
+  meta <- .subset2(result, "meta")
+  if (is.null(meta)) return(result)
+  meta[empty] <- meta[source]
+  withColumn(result, "meta", meta)
 }
