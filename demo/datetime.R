@@ -1,3 +1,5 @@
+library(plovra)
+
 # Date-time readings: give `origin` and the grid starts there. Times are read as seconds
 # from it (days for a Date column), `endTime` may be a date-time too, `step` a number of
 # seconds, a difftime or a text such as "1 min", and the result's time is `origin` plus

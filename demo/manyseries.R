@@ -1,3 +1,5 @@
+library(plovra)
+
 # Many series in one long frame: one row per reading, a column naming the series, and
 # columns with names of their own for the time and the value.
 set.seed(1)
@@ -25,8 +27,8 @@ wide
 # starts them on other machines). Each worker gets whole series: the sensors, in sorted
 # order, are cut into one run per worker, and the results are bound in that order.
 cl <- parallel::makePSOCKcluster(2)
-# The workers search the libraries of this session and load plovra from there.
-invisible(parallel::clusterCall(cl, eval, bquote(.libPaths(.(.libPaths())))))
+# The workers search the libraries of this session first and load plovra from there.
+invisible(parallel::clusterCall(cl, function(libs) .libPaths(c(libs, .libPaths())), .libPaths()))
 sensors <- sort(unique(readings$sensor), na.last = TRUE)
 runs <- parallel::splitIndices(length(sensors), length(cl))
 chunks <- lapply(runs, function(run) readings[readings$sensor %in% sensors[run], ])

@@ -1,3 +1,5 @@
+library(plovra)
+
 # Data that outgrows one process is stored in parts: here a week of sensor logs, one file
 # per day and one of late readings, the ones that came in after the week had closed.
 # Each worker reads its own files and re-grids them, so no data is shipped to it; only
@@ -72,9 +74,11 @@ combine <- function(results) {
 
 # A PSOCK cluster of R worker processes on this machine; given host names instead of a
 # number, the same call starts them on other machines. The workers search the libraries
-# of this session, so they load the plovra this session has.
+# of this session first, so they load the plovra this session has. The function sets
+# each worker's own library path; `.libPaths` itself would arrive as a copy with an
+# environment of its own and set the path of that copy alone.
 cl <- parallel::makePSOCKcluster(workers)
-invisible(parallel::clusterCall(cl, .libPaths, .libPaths()))
+invisible(parallel::clusterCall(cl, function(libs) .libPaths(c(libs, .libPaths())), .libPaths()))
 began <- Sys.time()
 parts <- vector("list", length(tasks))
 for (round in split(seq_along(tasks), ceiling(seq_along(tasks) / workers))) {

@@ -1,3 +1,5 @@
+library(plovra)
+
 # One irregular series: two readings in the first slot, none in the second, and one
 # reading past endTime, which lands in the last slot.
 obs <- data.frame(

@@ -1,25 +1,45 @@
-runDemo <- function(name) {
-  file <- system.file("demo", paste0(name, ".R"), package = "plovra")
-  expect_true(nzchar(file), label = paste("demo", name, "is installed"))
-  env <- new.env(parent = globalenv())
-  capture.output(sys.source(file, envir = env))
-  env
+# Runs demo(name) in a fresh R process, as a user would, and returns the objects it made.
+# The process has no R_LIBS or R_LIBS_USER: it finds the libraries of this session, the
+# plovra under test among them, through .libPaths() alone, so that worker processes
+# started by a demo find plovra only if the demo hands them those libraries. What the
+# demo left in its temporary directory is `.leftInTempdir`.
+demoInFreshSession <- function(name, options = list()) {
+  skip_on_os("windows")
+  skip_if(!nzchar(Sys.which("env")), "no env command to start R without R_LIBS")
+  script <- tempfile(fileext = ".R")
+  saved <- tempfile(fileext = ".rds")
+  on.exit(unlink(c(script, saved)), add = TRUE)
+  writeLines(c(
+    sprintf(".libPaths(c(%s, .libPaths()))", paste(deparse(.libPaths()), collapse = "")),
+    sprintf("options(%s)", paste(deparse(options), collapse = "")),
+    sprintf("demo(%s, package = 'plovra', ask = FALSE, echo = FALSE)", deparse(name)),
+    ".leftInTempdir <- list.files(tempdir())",
+    sprintf("saveRDS(as.list(globalenv(), all.names = TRUE), %s)", deparse(saved))),
+    script)
+  rscript <- file.path(R.home("bin"), "Rscript")
+  out <- suppressWarnings(system2(
+    "env", c("-u", "R_LIBS", "-u", "R_LIBS_USER", shQuote(rscript), "--vanilla", shQuote(script)),
+    stdout = TRUE, stderr = TRUE))
+  if (!file.exists(saved)) {
+    stop("demo(\"", name, "\") failed in a fresh session:\n",
+         paste(utils::tail(out, 5), collapse = "\n"), call. = FALSE)
+  }
+  readRDS(saved)
 }
 
-test_that("the demos run and show what they say", {
-  regrid <- runDemo("regrid")
+test_that("the demos run in a fresh session and show what they say", {
+  regrid <- demoInFreshSession("regrid")
   expect_identical(regrid$reading, c(11.2, NA, 12.8, 13.1))
 
-  many <- runDemo("manyseries")
+  many <- demoInFreshSession("manyseries")
   expect_identical(nrow(many$regridded), 3L * 5L)
-  # Two workers, each loading the plovra under test (perhaps through another path to
-  # it), give the one-process result.
+  # Two workers, each loading the plovra under test, give the one-process result.
   expect_identical(many$workerPlovra, rep(utils::packageDescription("plovra")$Built, 2))
   expect_identical(many$inParallel, many$regridded)
   expect_true(all(vapply(many$parts, nrow, 1L) > 0))
   expect_type(many$wide$val.north, "double")
 
-  datetime <- runDemo("datetime")
+  datetime <- demoInFreshSession("datetime")
   expect_identical(datetime$grid$time, datetime$start + 60 * 0:10)
   expect_identical(datetime$grid$val[c(1, 3, 7, 11)], c("busy", "idle", "busy", "off"))
   expect_identical(unique(datetime$bySensor$time), datetime$start + 900 * 0:4)
@@ -29,9 +49,8 @@ test_that("the demos run and show what they say", {
 })
 
 test_that("the partitions demo's workers give the one-process result", {
-  previous <- options(plovra.demo.workers = 2L, plovra.demo.rows = 5000)
-  on.exit(options(previous))
-  partitions <- runDemo("partitions")
+  partitions <- demoInFreshSession("partitions",
+                                   list(plovra.demo.workers = 2L, plovra.demo.rows = 5000))
   expect_identical(partitions$inParallel, partitions$oneProcess)
   expect_identical(nrow(partitions$oneProcess), 10L * 7L * 1440L)
   # Each partition read by a worker of its own, which loaded the plovra under test.
@@ -48,5 +67,5 @@ test_that("the partitions demo's workers give the one-process result", {
   if (requireNamespace("future.apply", quietly = TRUE)) {
     expect_identical(partitions$throughFuture, partitions$oneProcess)
   }
-  expect_false(dir.exists(partitions$dir))
+  expect_false(basename(partitions$dir) %in% partitions$.leftInTempdir)
 })
