@@ -1,16 +1,13 @@
-stopFor <- function(call, ...) stop(simpleError(sprintf(...), call))
-
-# An argument or column the routine cannot take: an error of the class the routine gives
-# for it, with the same fields, in words that name what was given.
-refuse <- function(call, ...) {
-  stop(structure(list(message = sprintf(...), call = call, cppstack = NULL),
-                 class = c("Rcpp::not_compatible", "C++Error", "error", "condition")))
-}
-
 isName <- function(x) is.character(x) && length(x) == 1L
 
 isNumberType <- function(x) {
   switch(typeof(x), double = , integer = , logical = , complex = , raw = TRUE, FALSE)
+}
+
+# A number the routine reads as it is: an unclassed number, or a classed one that holds
+# its number itself (a POSIXct, a Date), not a difftime, whose unit has to be read.
+isPlainNumber <- function(x) {
+  length(x) == 1L && (is.numeric(x) || (isNumberType(x) && !inherits(x, "difftime")))
 }
 
 # endTime or step as the routine can read it: an integer64 as its numbers, through bit64;
@@ -28,28 +25,8 @@ refuseFactor <- function(name, call) {
     if (name == "step") "" else " or as.POSIXct(as.character(x))")
 }
 
-# An integer64 as doubles, through bit64's own method; `what` names the argument or
-# column in the error when bit64 is not installed.
-integer64Numbers <- function(x, what, call) {
-  needBit64(what, call)
-  as.double(x)
-}
-
-# bit64's namespace registers the methods an integer64 is read through (as.double(),
-# as.character(), `[`): it is loaded before any of them is needed.
-needBit64 <- function(what, call) {
-  if (!requireNamespace("bit64", quietly = TRUE)) {
-    stopFor(call, "%s is an integer64, which needs the bit64 package: install it first.",
-            what)
-  }
-}
-
-routineTypeMessage <- function(x) {
-  sprintf("Not compatible with requested type: [type=%s; target=double].", typeof(x))
-}
-
 # endTime and step must each be one value the routine can read as a number; a step may
-# also be a text such as "5 min", read on the time column's axis.
+# also be a text such as "5 min", which is read here, once, as a duration.
 checkNumber <- function(x, name, call) {
   what <- if (name == "step") {
     "one number, a difftime or a text such as \"5 min\""
@@ -60,16 +37,17 @@ checkNumber <- function(x, name, call) {
     refuse(call, "`%s` must be %s, not %s: Expecting a single value: [extent=%d].", name,
            what, describe(x), length(x))
   }
-  if (name == "step" && is.character(x)) return(durationIn(x, "secs", name, call))
+  if (name == "step" && is.character(x)) return(readDuration(x, name, call))
   if (!isNumberType(x) && !inherits(x, "POSIXlt")) {
     refuse(call, "`%s` must be %s, not %s: %s", name, what, describe(x),
            routineTypeMessage(x))
   }
+  x
 }
 
 # The names that `by`, `time`, `value` and `meta` give must be columns of a data frame.
 # An explicitly given `meta` must be a column too; the default "meta" is optional.
-checkNames <- function(obs, by, time, value, meta, metaGiven, origin, call, grouped) {
+checkNames <- function(obs, by, time, value, meta, metaGiven, call, grouped) {
   if (!is.data.frame(obs)) {
     if (is.null(by) && identical(time, "time") && identical(value, "item2d") &&
         identical(meta, "meta")) {
@@ -123,95 +101,43 @@ checkNames <- function(obs, by, time, value, meta, metaGiven, origin, call, grou
   }
 }
 
-describe <- function(x) {
-  if (is.null(x)) return("NULL")
-  what <- if (is.object(x)) paste(class(x), collapse = "/") else typeof(x)
-  sprintf("%s %s of length %d", article(what), what, length(x))
-}
+fillChoices <- c("none", "last")
 
-# "an" before a vowel sound: a word that starts with a vowel not read as "you" or "wun"
-# (an integer, an AsIs, a unit), or capitals read letter by letter whose first letter's
-# name starts with one (an S4, a POSIXct).
-article <- function(word) {
-  vowel <- if (grepl("^[A-Z][A-Z0-9]", word)) {
-    grepl("^[AEFHILMNORSX]", word)
-  } else {
-    grepl("^[aeiou]", word, ignore.case = TRUE) &&
-      !grepl("^(uni|use|usu|uti|eu|one)", word, ignore.case = TRUE)
+# `fill` as match.arg() reads it (the default vector means "none", a unique prefix is
+# taken), with an error that names the argument.
+fillChoice <- function(fill, call) {
+  if (identical(fill, fillChoices)) return("none")
+  if (is.character(fill) && length(fill) == 1L && !is.na(fill)) {
+    chosen <- pmatch(fill, fillChoices)
+    if (!is.na(chosen)) return(fillChoices[chosen])
   }
-  if (vowel) "an" else "a"
+  stopFor(call, "`fill` must be \"none\" or \"last\", not %s.", shown(fill))
 }
 
-# Far from 0 the single-precision grid rounds each start to a coarser spacing, so slots
-# grow wider or narrower than `step`. Fewer than 2^19 slots, or an endTime within 2^20
-# steps, cannot differ by more than 1/16 of a step: only larger grids are looked at, from
-# endTime and step alone.
-manySlots <- 524288L
-
-# The result, after a warning when its many slots stray far from `step`; a grid of fewer
-# slots cannot stray so far.
-warnIfManyUneven <- function(result, endTime, step, unit, call) {
-  if (is.list(result) && length(.subset2(result, "time")) >= manySlots) {
-    warnIfUneven(result, endTime, step, unit, call)
-  }
-  result
-}
-
-warnIfUneven <- function(result, endTime, step, unit, call) {
-  step <- routineNumber(step)
-  widths <- slotWidths(toSingle(routineNumber(endTime)), toSingle(step))
-  if (is.null(widths) || (widths[1L] >= 0.9 * step && widths[2L] <= 1.1 * step)) {
-    return(invisible())
-  }
-  shown <- formatC(c(widths, step, routineNumber(endTime)), digits = 4, format = "g")
-  warning(simpleWarning(sprintf(paste(
-    "Slots are %s to %s%s wide, not `step` = %s: the grid is single precision, coarse",
-    "this far from 0 (`endTime` = %s). Count time from a nearer `origin`, or take a",
-    "coarser `step`."), trimws(shown[1L]), trimws(shown[2L]),
-    if (is.null(unit)) "" else paste0(" ", unit), trimws(shown[3L]), trimws(shown[4L])),
-    call))
-}
-
-routineNumber <- function(x) {
-  if (is.complex(x)) Re(x) else as.double(unclass(x))
-}
-
-toSingle <- function(x) readBin(writeBin(x, raw(), size = 4L), "double", size = 4L)
-
-# The narrowest and widest slot of the grid (the last slot, open-ended, aside). Within a
-# binade [2^e, 2^(e+1)) every start is a multiple of the spacing there and each exact
-# sum is rounded to one: a width depends only on whether the start is an even or an odd
-# multiple (ties go to the even one), so from the third start in a binade on the widths
-# repeat in pairs, and the walk jumps over whole pairs to the binade's last few starts.
-slotWidths <- function(endTime, step) {
-  if (!(endTime >= 0 && step > 0 && is.finite(endTime)) || endTime <= step * 2^20) {
-    return(NULL)
-  }
-  start <- 0
-  narrowest <- Inf
-  widest <- -Inf
-  run <- 0
-  last <- NA
-  previous <- NA
-  for (walk in seq_len(10000L)) {
-    sum <- start + step
-    if (!(endTime >= sum)) return(c(narrowest, widest))
-    following <- toSingle(sum)
-    width <- following - start
-    if (width <= 0) return(NULL)
-    narrowest <- min(narrowest, width)
-    widest <- max(widest, width)
-    binade <- if (start > 0) floor(log2(start)) else -Inf
-    top <- 2^(binade + 1)
-    run <- if (sum < top && identical(binade, last)) run + 1 else 0
-    last <- binade
-    start <- following
-    if (run >= 3) {
-      pair <- previous + width
-      pairs <- floor((min(top, endTime) - start - step) / pair) - 1
-      if (pairs >= 1) start <- start + pairs * pair
+# `maxgap` as a count of slots: a whole number >= 0, or Inf. A difftime or a text such as
+# "10 min" is a span of time, read as the whole slots of `step` that fit into it; a step
+# such as 0.1, not exact in binary, fits its own multiples.
+maxgapSlots <- function(maxgap, axis, step, call) {
+  if (is.character(maxgap) || inherits(maxgap, "difftime")) {
+    span <- durationIn(maxgap, needUnit(axis, maxgap, "maxgap", call), "maxgap", call)
+    if (!is.na(span) && span >= 0) {
+      slots <- span / routineNumber(step)
+      return(if (is.na(slots) || slots < 0) 0 else floor(slots * (1 + 4 * .Machine$double.eps)))
     }
-    previous <- width
+  } else if (!is.object(maxgap) && (is.double(maxgap) || is.integer(maxgap)) &&
+             length(maxgap) == 1L && !is.na(maxgap) && maxgap >= 0 &&
+             (maxgap == Inf || maxgap == round(maxgap))) {
+    return(as.double(maxgap))
   }
-  NULL
+  stopFor(call, paste("`maxgap` must be a whole number of slots >= 0, Inf, or with a",
+                      "date-time `origin` a span such as \"10 min\", not %s."), shown(maxgap))
+}
+
+# `maxgap` bounds only what fill = "last" carries: with "none" it changes nothing.
+maxgapUnused <- function(fill, maxgap, call) {
+  if (fill == "none" && maxgap < Inf) {
+    warning(simpleWarning(paste(
+      "`maxgap` is used only with `fill = \"last\"`: with `fill = \"none\"` no slot is",
+      "filled, and `maxgap` is ignored."), call))
+  }
 }

@@ -2,6 +2,34 @@
 # frame is rebuilt by its own package, looked up when the call runs (none of them is a
 # dependency). Any other input gives the routine's plain data frame.
 
+# The kind of frame `obs` is, read once, with what rebuilding it needs.
+frameKind <- function(obs) {
+  if (!inherits(obs, c("tbl_df", "data.table"))) return(list(kind = "data.frame"))
+  if (inherits(obs, "grouped_df") && requireNamespace("dplyr", quietly = TRUE)) {
+    return(list(kind = "grouped_df", groups = groupColumns(obs),
+                drop = dplyr::group_by_drop_default(obs)))
+  }
+  if (inherits(obs, "data.table") && requireNamespace("data.table", quietly = TRUE)) {
+    return(list(kind = "data.table"))
+  }
+  if (inherits(obs, "tbl_df") && requireNamespace("tibble", quietly = TRUE)) {
+    return(list(kind = "tibble"))
+  }
+  list(kind = "data.frame")
+}
+
+# `result` rebuilt as the kind of frame read by frameKind().
+asKind <- function(result, kind) {
+  switch(kind$kind,
+         grouped_df = dplyr::grouped_df(asTibble(result), kind$groups, drop = kind$drop),
+         # setDT() leaves room for new columns, so that `:=` works on the result at once.
+         data.table = data.table::setDT(result),
+         tibble = asTibble(result),
+         result)
+}
+
+asTibble <- function(result) tibble::new_tibble(result, nrow = nrow(result))
+
 # The columns that identify a series: `by`, or for a grouped frame its group columns.
 seriesColumns <- function(obs, by, call) {
   if (!inherits(obs, "grouped_df")) return(by)
@@ -15,26 +43,18 @@ seriesColumns <- function(obs, by, call) {
 
 groupColumns <- function(obs) setdiff(names(attr(obs, "groups")), ".rows")
 
-quotedNames <- function(x) {
-  if (!is.character(x) || !length(x)) return(describe(x))
-  paste0("`", x, "`", collapse = ", ")
+# `obs` with `column` in place of its first column of that name.
+withColumn <- function(obs, name, column) {
+  kind <- oldClass(obs)
+  oldClass(obs) <- NULL
+  obs[[match(name, names(obs))]] <- column
+  oldClass(obs) <- kind
+  obs
 }
 
-# `result` rebuilt as the kind of frame `obs` is.
-frameLike <- function(result, obs) {
-  if (!inherits(obs, c("tbl_df", "data.table"))) return(result)
-  if (inherits(obs, "grouped_df") && requireNamespace("dplyr", quietly = TRUE)) {
-    return(dplyr::grouped_df(asTibble(result), groupColumns(obs),
-                             drop = dplyr::group_by_drop_default(obs)))
-  }
-  if (inherits(obs, "data.table") && requireNamespace("data.table", quietly = TRUE)) {
-    # setDT() leaves room for new columns, so that `:=` works on the result at once.
-    return(data.table::setDT(result))
-  }
-  if (inherits(obs, "tbl_df") && requireNamespace("tibble", quietly = TRUE)) {
-    return(asTibble(result))
-  }
-  result
+# A data frame around the given columns, without the copies and checks of data.frame().
+lightFrame <- function(columns) {
+  attr(columns, "row.names") <- .set_row_names(length(columns[[1L]]))
+  class(columns) <- "data.frame"
+  columns
 }
-
-asTibble <- function(result) tibble::new_tibble(result, nrow = nrow(result))

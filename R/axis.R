@@ -36,13 +36,8 @@ timeAxis <- function(column, name, origin, call) {
                 else as.double(unclass(origin)))
 }
 
-# The unit of the time column the call with the defaults reads: NULL for numbers, or
-# when there is no such column to read (the routine reports that).
-plainUnit <- function(obs, call) {
-  column <- if (is.list(obs)) .subset2(obs, "time")
-  if (is.null(column)) return(NULL)
-  unitOf(timeKind(column, "time", call), column)
-}
+# The axis of plain numbers, which the routine reads as they are.
+numberAxis <- list(kind = "number", unit = NULL, name = "time", origin = NULL)
 
 # "POSIXct", "Date", "difftime" or "number"; a column of other classes or types cannot
 # hold times.
@@ -98,7 +93,6 @@ warnDateTime <- function(column, name, call) {
 # The time column as distances from the origin. The subtraction is the only copy: the
 # unclassed vector it starts from is a temporary that R's arithmetic writes into.
 offsetsOf <- function(column, axis, call) {
-  if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
   if (inherits(column, "integer64")) return(integer64Offsets(column, axis, call))
   if (is.null(axis$origin)) return(column)
   if (is.raw(column)) column <- as.integer(column)
@@ -107,44 +101,10 @@ offsetsOf <- function(column, axis, call) {
   offsets
 }
 
-# An integer64 time column as doubles. Stamps such as nanoseconds near 1.7e18 are not
-# exact as doubles, their distances from a near origin are: a whole origin is subtracted
-# in integer64 first. A difference past the integer64 range is taken in doubles.
-integer64Offsets <- function(column, axis, call) {
-  numbers <- function(x) integer64Numbers(x, sprintf("`time` column `%s`", axis$name), call)
-  origin <- axis$origin
-  if (is.null(origin)) return(numbers(column))
-  exact <- axis$exact
-  if (is.null(exact)) {
-    if (origin != round(origin) || abs(origin) >= 2^63) return(numbers(column) - origin)
-    exact <- bit64::as.integer64(origin)
-  }
-  offsets <- suppressWarnings(column - exact)
-  past <- which(is.na(offsets) & !is.na(column))
-  offsets <- numbers(offsets)
-  if (length(past)) offsets[past] <- suppressWarnings(numbers(column[past])) - origin
-  offsets
-}
-
-# An integer64 time column gets integer64 slot starts: the origin, exact, plus each start
-# in whole units (a start between two whole units is rounded down). An origin that is
-# no whole integer64 number, or starts past the integer64 range, leave them as doubles.
-integer64TimesBack <- function(result, axis) {
-  exact <- axis$exact
-  if (is.null(exact) && axis$origin == round(axis$origin) && abs(axis$origin) < 2^63) {
-    exact <- bit64::as.integer64(axis$origin)
-  }
-  starts <- .subset2(result, "time")
-  time <- if (!is.null(exact)) suppressWarnings(exact + bit64::as.integer64(starts))
-  # Starts past the integer64 range stay doubles.
-  if (is.null(exact) || anyNA(time)) time <- starts + axis$origin
-  withColumn(result, "time", time)
-}
-
 # endTime and step as numbers on the axis: a date-time endTime is a point, converted as
 # the times are; a difftime endTime, or a number, is a distance from the origin. A step
-# is a number in the axis' unit, a difftime or a text such as "5 min". What needs no
-# conversion goes to the routine as given.
+# is a number in the axis' unit, a difftime or a duration read from a text such as
+# "5 min". What needs no conversion goes to the routine as given.
 gridOn <- function(axis, endTime, step, call) {
   if (inherits(endTime, "POSIXlt")) endTime <- as.POSIXct(endTime)
   if (inherits(endTime, c("POSIXct", "Date")) && !is.null(axis$origin)) {
@@ -160,7 +120,7 @@ gridOn <- function(axis, endTime, step, call) {
   } else if (inherits(endTime, "difftime")) {
     endTime <- durationIn(endTime, needUnit(axis, endTime, "endTime", call), "endTime", call)
   }
-  if (is.character(step) || inherits(step, "difftime")) {
+  if (isDuration(step) || inherits(step, "difftime")) {
     step <- durationIn(step, needUnit(axis, step, "step", call), "step", call)
   }
   list(endTime = endTime, step = step)
@@ -168,40 +128,50 @@ gridOn <- function(axis, endTime, step, call) {
 
 needUnit <- function(axis, x, name, call) {
   if (!is.null(axis$unit)) return(axis$unit)
+  text <- if (isDuration(x)) x$text else if (is.character(x)) x
   refuse(call, paste(
     "`%s` %s needs a unit of time, and a number `time` column has none: give `%s` as",
     "a number, or `origin` as a POSIXct or a Date."),
-    name, if (is.character(x)) sprintf("\"%s\"", x) else "as a difftime", name)
+    name, if (!is.null(text)) sprintf("\"%s\"", text) else "as a difftime", name)
 }
 
-# A duration, given as a difftime or a text such as "30 sec", "5 min", "2 hours",
-# "1 day" or "1 week", as a number of `unit` (a unit difftime knows). A day is 86400
-# seconds, also across a change of daylight-saving time.
+secondsPer <- c(secs = 1, mins = 60, hours = 3600, days = 86400, weeks = 604800)
+
+# A duration given as a text such as "30 sec", "5 min", "2 hours", "1 day" or "1 week",
+# read once: its amount, its unit and the text it was read from.
+readDuration <- function(x, name, call) {
+  parts <- if (!is.na(x)) regmatches(x, regexec(paste0(
+    "^\\s*([-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?)?\\s*([[:alpha:]]+)\\s*$"),
+    x))[[1L]]
+  names <- c(sec = "secs", second = "secs", min = "mins", minute = "mins",
+             hour = "hours", day = "days", week = "weeks")
+  word <- sub("s$", "", tolower(parts[5L]))
+  unit <- if (length(parts)) names[word]
+  if (!length(parts) || is.na(unit)) {
+    refuse(call, paste(
+      "`%s` must be a number, a difftime or a text such as \"30 sec\", \"5 min\",",
+      "\"2 hours\", \"1 day\" or \"1 week\", not \"%s\": %s"), name, x,
+      routineTypeMessage(x))
+  }
+  list(amount = if (nzchar(parts[2L])) as.double(parts[2L]) else 1, unit = unname(unit),
+       text = x)
+}
+
+isDuration <- function(x) is.list(x) && !is.object(x) && !is.null(x$unit)
+
+# A duration, given as a difftime, a text such as "5 min" or one read already, as a
+# number of `unit` (a unit difftime knows). A day is 86400 seconds, also across a change
+# of daylight-saving time.
 durationIn <- function(x, unit, name, call = NULL) {
-  seconds <- c(secs = 1, mins = 60, hours = 3600, days = 86400, weeks = 604800)
   if (inherits(x, "difftime") && length(x) == 1L) {
-    amount <- as.double(unclass(x))
-    from <- units(x)
+    x <- list(amount = as.double(unclass(x)), unit = units(x))
   } else if (is.character(x) && length(x) == 1L) {
-    parts <- if (!is.na(x)) regmatches(x, regexec(paste0(
-      "^\\s*([-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?)?\\s*([[:alpha:]]+)\\s*$"),
-      x))[[1L]]
-    names <- c(sec = "secs", second = "secs", min = "mins", minute = "mins",
-               hour = "hours", day = "days", week = "weeks")
-    word <- sub("s$", "", tolower(parts[5L]))
-    from <- if (length(parts)) names[word]
-    if (!length(parts) || is.na(from)) {
-      refuse(call, paste(
-        "`%s` must be a number, a difftime or a text such as \"30 sec\", \"5 min\",",
-        "\"2 hours\", \"1 day\" or \"1 week\", not \"%s\": %s"), name, x,
-        routineTypeMessage(x))
-    }
-    amount <- if (nzchar(parts[2L])) as.double(parts[2L]) else 1
-  } else {
+    x <- readDuration(x, name, call)
+  } else if (!isDuration(x)) {
     refuse(call, "`%s` must be a difftime or a text such as \"5 min\", not %s.", name,
            describe(x))
   }
-  if (from == unit) amount else amount * seconds[[from]] / seconds[[unit]]
+  if (x$unit == unit) x$amount else x$amount * secondsPer[[x$unit]] / secondsPer[[unit]]
 }
 
 # The result's slot starts as times of the column's class: origin + start.

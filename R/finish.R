@@ -1,0 +1,8 @@
+# The end of every call, in this order: the fill, the warning of uneven slots, the slot
+# starts back in the time column's class, the kind of frame that came in.
+finishPlan <- function(regridded, plan) {
+  result <- regridded$frame
+  if (plan$fill == "last") result <- carryForward(result, plan$maxgap, regridded$slots)
+  warnIfManyUneven(result, plan$endTime, plan$step, plan$axis$unit, plan$call)
+  asKind(timesBack(result, plan$axis), plan$kind)
+}

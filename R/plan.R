@@ -1,0 +1,70 @@
+# A call read once into a plan: what the routine is given, the series and their order,
+# the time axis, the grid's endTime and step on it, fill and maxgap, and the kind of
+# frame that comes back. The arguments are checked here, in the order their errors are
+# reported; nothing downstream decides any of this again.
+planCall <- function(obs, endTime, step, by, time, value, meta, metaGiven, origin, fill,
+                     maxgap, call) {
+  if (is.object(endTime)) endTime <- numberArgument(endTime, "endTime", call)
+  if (is.object(step)) step <- numberArgument(step, "step", call)
+  # The routine reads a matrix through as.list, which drops its column names.
+  if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
+  by <- seriesColumns(obs, by, call)
+  plan <- list(call = call, kind = frameKind(obs), ids = NULL, series = NULL, slots = NULL)
+  if (is.null(by) && is.null(origin) && isPlainNumber(endTime) && isPlainNumber(step) &&
+      identical(time, "time") && identical(value, "item2d") &&
+      (!metaGiven || (identical(meta, "meta") && "meta" %in% names(obs)))) {
+    return(planAsGiven(plan, obs, endTime, step, fill, maxgap))
+  }
+  checkNumber(endTime, "endTime", call)
+  step <- checkNumber(step, "step", call)
+  checkNames(obs, by, time, value, meta, metaGiven, call, inherits(obs, "grouped_df"))
+  column <- .subset2(obs, time)
+  plan$axis <- timeAxis(column, time, origin, call)
+  if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
+  plan[c("endTime", "step")] <- gridOn(plan$axis, endTime, step, call)
+  plan <- planFill(plan, fill, maxgap)
+  columns <- list(time = column, item2d = .subset2(obs, value))
+  plan$hasMeta <- !is.null(meta) && meta %in% names(obs)
+  if (plan$hasMeta) columns$meta <- .subset2(obs, meta)
+  textsReadable(columns[-1L], c(value, meta), call)
+  if (length(by)) {
+    plan$ids <- .subset(obs, by)
+    plan$series <- seriesIn(plan$ids, length(column), call)
+  } else {
+    columns$time <- offsetsOf(column, plan$axis, call)
+  }
+  plan$columns <- columns
+  plan
+}
+
+# The call the routine reads as it is given: its own column names, numbers for endTime
+# and step, no series and no origin. Only a time column that is not plain numbers, and
+# value columns whose texts need a package, are looked at first.
+planAsGiven <- function(plan, obs, endTime, step, fill, maxgap) {
+  call <- plan$call
+  plan$axis <- numberAxis
+  column <- if (is.list(obs)) .subset2(obs, "time")
+  if (is.object(column) || is.character(column) || is.list(column)) {
+    plan$axis <- timeAxis(column, "time", NULL, call)
+    if (inherits(column, "POSIXlt")) obs <- withColumn(obs, "time", as.POSIXct(column))
+    # The routine would read an integer64's bits as doubles: it gets the numbers.
+    if (inherits(column, "integer64")) {
+      obs <- withColumn(obs, "time", integer64Numbers(column, "`time` column `time`", call))
+    }
+  }
+  if (is.list(obs)) {
+    textsReadable(list(.subset2(obs, "item2d"), .subset2(obs, "meta")), c("item2d", "meta"),
+                  call)
+  }
+  plan$endTime <- endTime
+  plan$step <- step
+  plan$obs <- obs
+  planFill(plan, fill, maxgap)
+}
+
+planFill <- function(plan, fill, maxgap) {
+  plan$fill <- fillChoice(fill, plan$call)
+  plan$maxgap <- maxgapSlots(maxgap, plan$axis, plan$step, plan$call)
+  maxgapUnused(plan$fill, plan$maxgap, plan$call)
+  plan
+}
