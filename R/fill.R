@@ -18,9 +18,9 @@ carryForward <- function(result, maxgap, slots) {
   starts <- seq.int(1L, length(val), by = slots)
   holder[starts] <- starts
   source <- cummax(holder)[empty]
-  rm(holder)
+  holder <- NULL
   stays <- isEmpty[source]
-  rm(isEmpty)
+  isEmpty <- NULL
   if (maxgap < Inf) stays <- stays | empty - source > maxgap
   stays <- which(stays)
   source[stays] <- empty[stays]

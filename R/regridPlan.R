@@ -20,12 +20,12 @@ regridSeries <- function(plan) {
   rows <- length(columns$time)
   # The routine names the short column of a single series; so it is here, for the
   # pieces would quietly read past its end.
-  for (name in intersect(c("meta", "item2d"), names(columns))) {
-    if (length(columns[[name]]) < rows) {
-      routineError("Rcpp::index_out_of_bounds", call,
-                   "Column `%s` has %d elements but `time` has %d.", name,
-                   length(columns[[name]]), rows)
-    }
+  if (any(lengths(columns) < rows)) {
+    short <- c("meta", "item2d")[c(length(columns$meta) < rows && plan$hasMeta,
+                                   length(columns$item2d) < rows)][1L]
+    routineError("Rcpp::index_out_of_bounds", call,
+                 "Column `%s` has %d elements but `time` has %d.", short,
+                 length(columns[[short]]), rows)
   }
   # The routine on no rows checks the arguments and gives the grid.
   none <- lapply(columns, function(column) column[0L])
