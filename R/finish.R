@@ -4,5 +4,6 @@ finishPlan <- function(regridded, plan) {
   result <- regridded$frame
   if (plan$fill == "last") result <- carryForward(result, plan$maxgap, regridded$slots)
   warnIfManyUneven(result, plan$endTime, plan$step, plan$axis$unit, plan$call)
-  asKind(timesBack(result, plan$axis), plan$kind)
+  result <- timesBack(result, plan$axis)
+  asKind(result, plan$kind)
 }

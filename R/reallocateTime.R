@@ -18,5 +18,6 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
   }
   plan <- planCall(obs, endTime, step, by, time, value, meta, !missing(meta), origin, fill,
                    maxgap, sys.call())
-  finishPlan(regridPlan(plan), plan)
+  regridded <- regridPlan(plan)
+  finishPlan(regridded, plan)
 }
