@@ -181,10 +181,20 @@ test_that("a bare .Call that other functions run has the call of the function it
   # A function the user defines at the top level, not in a test file.
   h <- function() .Call(routine[[1]], data.frame(time = 1), 1, 1)
   environment(h) <- list2env(list(routine = routine), parent = globalenv())
+  # Arguments that are not being forced when the .Call runs: never forced, or forced
+  # before it. The code is the function's own.
+  unforced <- function(y) .Call(`_plovra_reallocateTime_`, data.frame(time = 1), 1, 1)
+  forced <- function(y) {
+    y
+    .Call(`_plovra_reallocateTime_`, data.frame(time = 1), 1, 1)
+  }
   cases <- list(list(code = quote(f()), call = quote(f())),
                 list(code = quote(do.call(".Call", routine)), call = NULL),
                 list(code = quote(g()), call = quote(g())),
-                list(code = quote(h()), call = quote(h())))
+                list(code = quote(h()), call = quote(h())),
+                list(code = quote(unforced(y = 1)), call = quote(unforced(y = 1))),
+                list(code = quote(unforced(routine)), call = quote(unforced(routine))),
+                list(code = quote(forced(y = 1)), call = quote(forced(y = 1))))
   for (k in cases) {
     e <- failure(eval(k$code))
     expect_s3_class(e, "Rcpp::index_out_of_bounds")
