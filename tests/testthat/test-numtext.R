@@ -97,6 +97,7 @@ test_that("options R warns about or that lie outside the usual give as.character
     list(scipen = TRUE),
     list(OutDec = "\u00b7"),
     list(OutDec = ""),
+    list(OutDec = NA_character_),
     list(OutDec = strrep(",", 600)))
   for (k in cases) {
     with_options(k, {
