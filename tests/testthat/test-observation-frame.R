@@ -155,7 +155,7 @@ test_that("code as the first argument is refused and never evaluated", {
   expect_identical(conditionMessage(e), as_list)
 })
 
-test_that("an object of an S4 class that contains data.frame is a frame, in and out", {
+test_that("an S4 object whose class contains data.frame is a frame, in and out; others are not", {
   methods::setClass("PlovraFrame", contains = "data.frame", where = globalenv())
   methods::setClass("PlovraSubFrame", contains = "PlovraFrame",
                     representation(note = "character"), where = globalenv())
@@ -166,11 +166,22 @@ test_that("an object of an S4 class that contains data.frame is a frame, in and 
   plain <- obs_frame(c(0.5, 1.5, 1.7), c("a", "b", "c"), meta = c("x", "y", "z"))
   inputs <- list(methods::new("PlovraFrame", plain),
                  methods::new("PlovraSubFrame", plain, note = "kept"))
+  # Used as it is: as.data.frame is not run on it.
+  local_global(as.data.frame.PlovraFrame = function(x, ...) {
+    stop("an S4 frame went to as.data.frame")
+  })
   for (obs in inputs) {
     before <- obs
     expect_identical(reallocateTime(obs, 2, 1), reallocateTime(plain, 2, 1), info = class(obs))
     expect_identical(obs, before, info = class(obs))
   }
+  # An S4 object that is no list and no frame goes through its as.list method.
+  methods::setClass("PlovraReadings", representation(t = "numeric", v = "character"),
+                    where = globalenv())
+  on.exit(methods::removeClass("PlovraReadings", where = globalenv()), add = TRUE)
+  local_global(as.list.PlovraReadings = function(x, ...) list(time = x@t, item2d = x@v))
+  readings <- methods::new("PlovraReadings", t = c(0.5, 1.5, 1.7), v = c("a", "b", "c"))
+  expect_identical(reallocateTime(readings, 2, 1), reallocateTime(plain[1:2], 2, 1))
   local_global(as.data.frame = function(x, ...) {
     methods::new("PlovraFrame", base::as.data.frame(x, ...))
   })
