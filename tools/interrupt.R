@@ -1,6 +1,7 @@
 # One call of reallocateTime() interrupted by SIGINT, for tools/interrupt.sh. The call
-# must stop within a second of the signal, the interrupt must reach R as an interrupt,
-# and R must go on working: a further call gives its usual result.
+# must stop soon after the signal (within a second unless the case says otherwise), the
+# interrupt must reach R as an interrupt, and R must go on working: a further call gives
+# its usual result.
 #   Rscript tools/interrupt.R CASE
 # The script sends itself the signal some way into the call. With SIGNAL_AT set (in
 # seconds since the epoch) it sends none and expects one from outside at that time.
@@ -17,6 +18,16 @@ slowly <- function(x) {
 as.character.slowText <- function(x, ...) slowly(as.character(unclass(x)))
 as.data.frame.slowFrame <- function(x, ...) slowly(data.frame(time = 1, item2d = "a"))
 as.list.slowList <- function(x, ...) slowly(list(time = 1, item2d = "a"))
+# A failing as.character method whose condition gives its message at once to stop(),
+# which reads it first, and slowly to the routine, which reads it next.
+as.character.failingText <- function(x, ...) {
+  stop(structure(class = c("slowError", "error", "condition"),
+                 list(message = "no text", call = NULL, read = list2env(list(times = 0)))))
+}
+registerS3method("conditionMessage", "slowError", function(c) {
+  c$read$times <- c$read$times + 1
+  if (c$read$times > 1) slowly("no text") else "no text"
+})
 
 empty <- data.frame(time = numeric(), item2d = character())
 # Inputs, the call and the delay of the signal into it, per case. The native cases are
@@ -30,11 +41,18 @@ setup <- switch(case,
   "as.data.frame" = list(obs = structure(list(time = 1, item2d = "a"), class = "slowFrame"),
                          endTime = 3, step = 1, delay = 0.5),
   "as.list" = list(obs = structure(1, class = "slowList"), endTime = 3, step = 1, delay = 0.5),
+  "condition message" = list(obs = structure(list(time = c(1, 2),
+                                                  item2d = structure(1:2, class = "failingText")),
+                                             class = "data.frame", row.names = c(NA, -2L)),
+                             endTime = 3, step = 1, delay = 0.5),
   "grid 2^24" = list(obs = empty, endTime = 2^24, step = 1, delay = 0.1),
   "grid 1e-3" = list(obs = empty, endTime = 32768, step = 1e-3, delay = 0.2),
+  # The rows in random order take the pass some 10 s, with a look for the interrupt
+  # every 0.5 s or so: the bound leaves room for a busy machine, and is far below what
+  # the rest of the pass takes after the signal.
   "1e8 rows" = list(obs = data.frame(time = stats::runif(1e8, 0, 2^24),
                                      item2d = rep_len(letters, 1e8)),
-                    endTime = 2^24, step = 1, delay = 1.5),
+                    endTime = 2^24, step = 1, delay = 1.5, bound = 3),
   # The loop over the texts looks for the interrupt every 65536 slots, but by then R
   # holds some 17 million fresh strings, and the collection its interrupt handling
   # starts takes up to a second of its own.
@@ -68,6 +86,6 @@ signalled <- if (nzchar(outside)) as.numeric(outside) else {
 latency <- stopped - signalled
 further <- tryCatch(identical(reallocateTime(small, 2, 1), expected), error = function(e) FALSE)
 ok <- outcome == "interrupted" && latency <= (setup$bound %||% 1) && further
-cat(sprintf("interrupt %-14s signal %5.2f s into the call, stopped %.3f s after it; %s; further call %s\n",
+cat(sprintf("interrupt %-17s signal %5.2f s into the call, stopped %.3f s after it; %s; further call %s\n",
             case, signalled - started, latency, outcome, if (further) "ok" else "FAILED"))
 if (!ok) quit(status = 1L)

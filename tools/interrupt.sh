@@ -6,7 +6,7 @@ set -uo pipefail
 here=$(dirname "$0")
 rscript=${RSCRIPT:-Rscript}
 status=0
-for case in "as.character" "as.data.frame" "as.list" "grid 2^24" "grid 1e-3" "1e8 rows" "2^24 texts"; do
+for case in "as.character" "as.data.frame" "as.list" "condition message" "grid 2^24" "grid 1e-3" "1e8 rows" "2^24 texts"; do
   timeout 300 "$rscript" "$here/interrupt.R" "$case" || status=1
 done
 delay=3
