@@ -61,10 +61,13 @@ exhaust("grid of 2^24 + 1 slots, less room", reallocateTime(small, 2^24, 1), can
 rm(ballast)
 
 # A compact integer sequence as time: its double conversion is compact as well and
-# only reading it in place asks for the 8 GB.
-compactTime <- structure(list(time = seq_len(1e9), item2d = "a"), class = "data.frame",
-                         row.names = c(NA, -1L))
-exhaust("compact time of 1e9 rows", reallocateTime(compactTime, 10, 1), cannotAllocate)
+# only reading it in place asks for the 8 GB. Each call has a frame of its own, with 8 MB
+# of meta: a failure that jumps over the routine leaves the frame held, every time.
+compactTime <- function() {
+  structure(list(time = seq_len(1e9), item2d = "a", meta = numeric(1e6)), class = "data.frame",
+            row.names = c(NA, -1L))
+}
+exhaust("compact time of 1e9 rows", reallocateTime(compactTime(), 10, 1), cannotAllocate)
 
 # A compact integer value column, read for the winning rows, with a grid whose scratch
 # would be lost if the failure jumped over the routine.
