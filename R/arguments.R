@@ -75,7 +75,15 @@ checkNames <- function(obs, by, time, value, meta, metaGiven, call, grouped) {
     stopFor(call, "`meta` column `%s` is not in `obs`; `meta = NULL` means no meta column.",
             meta)
   }
+  hasMeta <- !is.null(meta) && meta %in% present
+  checkBy(obs, by, c("time", "val", if (hasMeta) "meta"), call, grouped)
+}
+
+# `by` names distinct columns of `obs`, none with the name of a result column `taken`,
+# each an atomic vector.
+checkBy <- function(obs, by, taken, call, grouped) {
   if (!length(by)) return(invisible())
+  present <- names(obs)
   unnamed <- which(is.na(by) | !nzchar(by))
   if (length(unnamed)) {
     stopFor(call, "`by` element %d is %s, which names no column.", unnamed[1L],
@@ -85,8 +93,7 @@ checkNames <- function(obs, by, time, value, meta, metaGiven, call, grouped) {
   if (length(absent)) stopFor(call, "`by` column `%s` is not in `obs`.", absent[1L])
   twice <- anyDuplicated(by)
   if (twice) stopFor(call, "`by` names column `%s` twice.", by[twice])
-  hasMeta <- !is.null(meta) && meta %in% present
-  taken <- by[by %in% c("time", "val", if (hasMeta) "meta")]
+  taken <- by[by %in% taken]
   # The columns of a grouped frame play `by`; the user named them as its groups.
   what <- if (grouped) "Group column" else "`by` column"
   if (length(taken)) {
@@ -101,18 +108,49 @@ checkNames <- function(obs, by, time, value, meta, metaGiven, call, grouped) {
   }
 }
 
-fillChoices <- c("none", "last")
-
-# `fill` as match.arg() reads it (the default vector means "none", a unique prefix is
-# taken), with an error that names the argument.
-fillChoice <- function(fill, call) {
-  if (identical(fill, fillChoices)) return("none")
-  if (is.character(fill) && length(fill) == 1L && !is.na(fill)) {
-    chosen <- pmatch(fill, fillChoices)
-    if (!is.na(chosen)) return(fillChoices[chosen])
+# One of `choices` as match.arg() reads it (the default vector means its first, a unique
+# prefix is taken), with an error that names the argument.
+oneOf <- function(x, choices, name, call) {
+  if (identical(x, choices)) return(choices[1L])
+  if (is.character(x) && length(x) == 1L && !is.na(x)) {
+    chosen <- pmatch(x, choices)
+    if (!is.na(chosen)) return(choices[chosen])
   }
-  stopFor(call, "`fill` must be \"none\" or \"last\", not %s.", shown(fill))
+  stopFor(call, "`%s` must be %s, not %s.", name,
+          paste0("\"", choices, "\"", collapse = " or "), shown(x))
 }
+
+# The columns of a typed result's values: `values`, or every column but the time column
+# and the series' own.
+valueNames <- function(obs, values, time, by, call) {
+  if (is.null(values)) return(setdiff(names(obs), c(time, by)))
+  if (!is.character(values) || anyNA(values) || !all(nzchar(values))) {
+    stopFor(call, "`values` must be column names, not %s.", describe(values))
+  }
+  absent <- values[!values %in% names(obs)]
+  if (length(absent)) {
+    stopFor(call, "`values` column `%s` is not in `obs`.%s", absent[1L],
+            nearName(absent[1L], setdiff(names(obs), c(time, by))))
+  }
+  twice <- anyDuplicated(values)
+  if (twice) stopFor(call, "`values` names column `%s` twice.", values[twice])
+  clash <- values[values %in% c(time, by)]
+  if (length(clash)) {
+    stopFor(call, "`values` column `%s` is %s: leave it out of `values`.", clash[1L],
+            if (clash[1L] == time) "the `time` column" else "a series column of `by`")
+  }
+  values
+}
+
+# " Did you mean `x`?" for a name one or two edits from a column's, or nothing.
+nearName <- function(name, present) {
+  if (!length(present)) return("")
+  distance <- adist(name, present, ignore.case = TRUE)[1L, ]
+  best <- which.min(distance)
+  if (distance[best] <= 2) sprintf(" Did you mean `%s`?", present[best]) else ""
+}
+
+isFlag <- function(x) is.logical(x) && length(x) == 1L && !is.na(x)
 
 # `maxgap` as a count of slots: a whole number >= 0, or Inf. A difftime or a text such as
 # "10 min" is a span of time, read as the whole slots of `step` that fit into it; a step

@@ -175,14 +175,38 @@ durationIn <- function(x, unit, name, call = NULL) {
 }
 
 # The result's slot starts as times of the column's class: origin + start.
-timesBack <- function(result, axis) {
+timesBack <- function(result, axis, name = NULL) {
+  if (is.null(name)) name <- "time"
   if (is.null(axis$origin)) return(result)
-  if (isTRUE(axis$integer64)) return(integer64TimesBack(result, axis))
-  time <- .subset2(result, "time") + axis$origin
+  if (isTRUE(axis$integer64)) return(integer64TimesBack(result, axis, name))
+  time <- .subset2(result, name) + axis$origin
   time <- switch(axis$kind,
                  POSIXct = .POSIXct(time, axis$tzone),
                  Date = .Date(time),
                  difftime = .difftime(time, axis$units),
                  time)
-  withColumn(result, "time", time)
+  withColumn(result, name, time)
+}
+
+# The earliest and latest finite time of a column, as the numbers it holds: c(Inf, -Inf)
+# when it has none.
+timeRange <- function(column) {
+  if (inherits(column, "integer64")) {
+    column <- column[!is.na(column)]
+    if (!length(column)) return(c(Inf, -Inf))
+    return(as.double(c(min(column), max(column))))
+  }
+  if (is.raw(column)) column <- as.integer(column)
+  suppressWarnings(range(unclass(column), finite = TRUE))
+}
+
+# Where a typed result's grid starts when no `origin` is given: on a date-time column
+# midnight, in the column's zone, of the earliest reading's day (a Date column: that day);
+# any other column counts from 0, as its numbers do.
+defaultOrigin <- function(column, earliest) {
+  if (!inherits(column, c("POSIXct", "Date")) || !is.finite(earliest)) return(NULL)
+  if (inherits(column, "Date")) return(.Date(floor(earliest)))
+  zone <- attr(column, "tzone")[1L]
+  if (is.null(zone)) zone <- ""
+  as.POSIXct(trunc(as.POSIXlt(.POSIXct(earliest, zone)), "days"))
 }

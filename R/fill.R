@@ -9,13 +9,32 @@
 # first slot has no earlier value in its series.
 carryForward <- function(result, maxgap, slots) {
   val <- .subset2(result, "val")
-  isEmpty <- val == "NA"
+  carried <- carrySources(val == "NA", maxgap, slots)
+  if (is.null(carried)) return(result)
+  val[carried$empty] <- val[carried$source]
+  result <- withColumn(result, "val", val)
+  meta <- .subset2(result, "meta")
+  if (is.null(meta)) return(result)
+  meta[carried$empty] <- meta[carried$source]
+  withColumn(result, "meta", meta)
+}
+
+# Winning rows with `fill = "last"`: an empty slot (NA) takes the row carried to it.
+carryRows <- function(winners, maxgap, slots) {
+  carried <- carrySources(is.na(winners), maxgap, slots)
+  if (!is.null(carried)) winners[carried$empty] <- winners[carried$source]
+  winners
+}
+
+# The empty slots and, for each, the slot its value is carried from (itself where none
+# is): NULL when nothing is carried.
+carrySources <- function(isEmpty, maxgap, slots) {
   empty <- which(isEmpty)
-  if (!length(empty) || maxgap < 1) return(result)
-  if (is.null(slots)) slots <- length(val)
-  holder <- seq_along(val)
+  if (!length(empty) || maxgap < 1) return(NULL)
+  if (is.null(slots)) slots <- length(isEmpty)
+  holder <- seq_along(isEmpty)
   holder[empty] <- 0L
-  starts <- seq.int(1L, length(val), by = slots)
+  starts <- seq.int(1L, length(isEmpty), by = slots)
   holder[starts] <- starts
   source <- cummax(holder)[empty]
   holder <- NULL
@@ -24,10 +43,5 @@ carryForward <- function(result, maxgap, slots) {
   if (maxgap < Inf) stays <- stays | empty - source > maxgap
   stays <- which(stays)
   source[stays] <- empty[stays]
-  val[empty] <- val[source]
-  result <- withColumn(result, "val", val)
-  meta <- .subset2(result, "meta")
-  if (is.null(meta)) return(result)
-  meta[empty] <- meta[source]
-  withColumn(result, "meta", meta)
+  list(empty = empty, source = source)
 }

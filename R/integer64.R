@@ -51,10 +51,10 @@ exactOrigin <- function(axis) {
 # An integer64 time column gets integer64 slot starts: the origin, exact, plus each start
 # in whole units (a start between two whole units is rounded down). An origin that is
 # no whole integer64 number, or starts past the integer64 range, leave them as doubles.
-integer64TimesBack <- function(result, axis) {
+integer64TimesBack <- function(result, axis, name) {
   exact <- exactOrigin(axis)
-  starts <- .subset2(result, "time")
+  starts <- .subset2(result, name)
   time <- if (!is.null(exact)) suppressWarnings(exact + bit64::as.integer64(starts))
   if (is.null(exact) || anyNA(time)) time <- starts + axis$origin
-  withColumn(result, "time", time)
+  withColumn(result, name, time)
 }

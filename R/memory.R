@@ -2,10 +2,12 @@
 # for memory fails at once, not after the work.
 
 # Rows and bytes of a result of `count` series of `slots` slots each.
-resultSize <- function(count, slots, ids, hasMeta) {
+# Rows and bytes of a result of `count` series of `slots` slots each, with one element of
+# each of `columns` per row and `perRow` bytes more.
+resultSize <- function(count, slots, columns, perRow = 0) {
   cells <- as.double(count) * slots
   list(count = count, slots = slots, cells = cells,
-       bytes = cells * (16 + 8 * hasMeta + sum(vapply(ids, bytesPerElement, 0))))
+       bytes = cells * (perRow + sum(vapply(columns, bytesPerElement, 0))))
 }
 
 # Where the system lets an allocation through that its memory cannot back, the size is

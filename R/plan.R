@@ -63,8 +63,59 @@ planAsGiven <- function(plan, obs, endTime, step, fill, maxgap) {
 }
 
 planFill <- function(plan, fill, maxgap) {
-  plan$fill <- fillChoice(fill, plan$call)
+  plan$fill <- oneOf(fill, c("none", "last"), "fill", plan$call)
   plan$maxgap <- maxgapSlots(maxgap, plan$axis, plan$step, plan$call)
   maxgapUnused(plan$fill, plan$maxgap, plan$call)
+  plan
+}
+
+# The plan of a typed call: as planCall()'s, with the value columns under their own
+# names, the winner rule for missing values and late readings, and a grid over the
+# data's own range when `endTime` or `origin` is not given.
+planTyped <- function(obs, endTime, step, by, time, values, origin, fill, maxgap, naRm,
+                      late, call) {
+  if (is.object(endTime)) endTime <- numberArgument(endTime, "endTime", call)
+  if (is.object(step)) step <- numberArgument(step, "step", call)
+  if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
+  by <- seriesColumns(obs, by, call)
+  plan <- list(call = call, kind = frameKind(obs), typed = TRUE, ids = NULL, series = NULL)
+  if (!is.null(endTime)) checkNumber(endTime, "endTime", call)
+  step <- checkNumber(step, "step", call)
+  if (!is.data.frame(obs)) {
+    stopFor(call, "`obs` must be a data frame, not %s.", describe(obs))
+  }
+  if (!isName(time)) stopFor(call, "`time` must be a column name, not %s.", describe(time))
+  if (!time %in% names(obs)) {
+    stopFor(call, "`time` column `%s` is not in `obs`.%s", time, nearName(time, names(obs)))
+  }
+  if (!is.null(by) && !is.character(by)) {
+    stopFor(call, "`by` must be column names, not %s.", describe(by))
+  }
+  grouped <- inherits(obs, "grouped_df")
+  checkBy(obs, by, time, call, grouped)
+  names <- valueNames(obs, values, time, by, call)
+  if (!isFlag(naRm)) stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))
+  plan$late <- oneOf(late, c("last", "drop"), "late", call)
+  plan$naRm <- naRm
+  column <- .subset2(obs, time)
+  if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
+  range <- timeRange(column)
+  if (is.null(origin)) origin <- defaultOrigin(column, range[1L])
+  plan$axis <- timeAxis(column, time, origin, call)
+  plan$latest <- if (is.null(endTime)) range[2L] - if (is.null(plan$axis$origin)) 0 else plan$axis$origin
+  if (is.null(endTime)) endTime <- if (is.finite(plan$latest)) plan$latest else -1
+  plan[c("endTime", "step")] <- gridOn(plan$axis, endTime, step, call)
+  plan <- planFill(plan, fill, maxgap)
+  plan$names <- list(time = time, by = by)
+  plan$values <- .subset(obs, names)
+  plan$rows <- length(column)
+  plan$range <- range
+  if (length(by)) {
+    plan$ids <- .subset(obs, by)
+    plan$series <- seriesIn(plan$ids, length(column), call)
+  } else {
+    column <- offsetsOf(column, plan$axis, call)
+  }
+  plan$columns <- list(time = column)
   plan
 }

@@ -1,6 +1,7 @@
 # The re-grid of a plan: the one place the routine is called. It gives the result frame
 # and the slots of each series in it (NULL for a result of one series).
 regridPlan <- function(plan) {
+  if (isTRUE(plan$typed)) return(regridRows(plan))
   if (!is.null(plan$series)) return(regridSeries(plan))
   input <- if (is.null(plan$columns)) plan$obs else lightFrame(plan$columns)
   list(frame = regridOne(input, plan$endTime, plan$step), slots = NULL)
@@ -27,12 +28,10 @@ regridSeries <- function(plan) {
                  "Column `%s` has %d elements but `time` has %d.", short,
                  length(columns[[short]]), rows)
   }
-  # The routine on no rows checks the arguments and gives the grid.
-  none <- lapply(columns, function(column) column[0L])
-  grid <- .subset2(regridOne(lightFrame(none), endTime, step), "time")
+  grid <- gridOf(columns, endTime, step)
   slots <- length(grid)
   count <- length(series$start)
-  size <- resultSize(count, slots, ids, plan$hasMeta)
+  size <- resultSize(count, slots, ids, perRow = 16 + 8 * plan$hasMeta)
   checkResultFits(size, call)
   first <- series$rows[series$start]
   failed <- tryCatch({
@@ -104,4 +103,85 @@ textsPerValue <- function(columns) {
   plain <- vapply(columns, function(column) is.atomic(column) && !is.object(column), NA)
   if (!all(plain)) return(FALSE)
   identical(get("as.character", envir = globalenv(), mode = "function"), base::as.character)
+}
+
+# The routine on no rows checks the arguments and gives the grid.
+gridOf <- function(columns, endTime, step) {
+  none <- lapply(columns, function(column) column[0L])
+  .subset2(regridOne(lightFrame(none), endTime, step), "time")
+}
+
+# The winning row of every slot of every series, for a typed result: the routine is given
+# each series' row numbers as its values, so the text it keeps in a slot is its winner's
+# row. With `na.rm`, each value column has winners of its own, from its rows that are not
+# missing. A grid over the data's own range ends with the slot of the latest reading.
+regridRows <- function(plan) {
+  call <- plan$call
+  endTime <- plan$endTime
+  step <- plan$step
+  grid <- gridOf(list(time = numeric(), item2d = integer()), endTime, step)
+  if (!is.null(plan$latest) && length(grid) > 1L) {
+    grid <- grid[seq_len(max(1L, sum(grid <= plan$latest)))]
+  }
+  slots <- length(grid)
+  series <- plan$series
+  count <- if (is.null(series)) 1L else length(series$start)
+  sets <- if (plan$naRm) names(plan$values) else "all"
+  size <- resultSize(count, slots, c(plan$ids, plan$values, list(time = grid)),
+                     perRow = 4 * length(sets))
+  checkResultFits(size, call)
+  failed <- tryCatch({
+    winners <- lapply(sets, function(set) rep.int(NA_integer_, size$cells))
+    names(winners) <- sets
+    NULL
+  }, error = conditionMessage)
+  if (!is.null(failed)) refuseTooLarge(size, sub("[.]$", "", failed), call)
+  present <- if (plan$naRm) lapply(plan$values, function(column) !is.na(column))
+  time <- plan$columns$time
+  origin <- plan$axis$origin
+  if (!is.null(series) && (inherits(time, "integer64") ||
+                           (!is.null(origin) && !(is.double(time) && is.atomic(time))))) {
+    time <- offsetsOf(time, plan$axis, call)
+  }
+  if (is.null(series) || inherits(time, "integer64") || !is.double(time) || !is.atomic(time)) {
+    origin <- NULL
+  }
+  # Readings at or past the end of the last slot, where a next slot would start, are left
+  # out when they are not to land in it.
+  bound <- if (plan$late == "drop" && slots) toSingle(grid[slots] + toSingle(routineNumber(step)))
+  rowTexts <- !textsPerValue(list(integer()))
+  last <- if (!is.null(series)) series$start + series$size - 1L
+  for (k in seq_len(count)) {
+    take <- if (is.null(series)) seq_len(plan$rows) else series$rows[series$start[k]:last[k]]
+    times <- if (is.null(series)) time else if (is.null(origin)) time[take] else .subset(time, take) - origin
+    if (!is.null(bound)) {
+      early <- which(times < bound)
+      take <- take[early]
+      times <- times[early]
+    }
+    at <- (k - 1L) * slots + seq_len(slots)
+    for (set in sets) {
+      rows <- take
+      setTimes <- times
+      if (plan$naRm) {
+        kept <- which(present[[set]][take])
+        rows <- take[kept]
+        setTimes <- times[kept]
+      }
+      winners[[set]][at] <- slotWinners(setTimes, rows, endTime, step, rowTexts)[seq_len(slots)]
+    }
+  }
+  list(grid = grid, slots = slots, count = count, winners = winners,
+       first = if (!is.null(series)) series$rows[series$start])
+}
+
+# The winner of each slot among `rows`, whose times are `times`; NA where none. The row
+# numbers go to the routine as integers, whose texts it writes itself, unless a user's
+# as.character() is in effect, which the routine would call on them.
+slotWinners <- function(times, rows, endTime, step, rowTexts) {
+  if (rowTexts) rows <- base::as.character(rows)
+  texts <- .subset2(regridOne(lightFrame(list(time = times, item2d = rows)), endTime, step),
+                    "val")
+  texts[texts == "NA"] <- NA_character_
+  as.integer(texts)
 }

@@ -1,0 +1,71 @@
+\name{regrid}
+\alias{regrid}
+\title{Re-grid sensor readings into typed columns, over the data's own range}
+\description{
+Places the readings of one series, or of every series of a long frame, onto a regular
+grid of time slots, as \code{\link{reallocateTime}} does, and gives back each value
+column under its own name, in its own type and class. A slot keeps the reading of the
+last observation that falls into it; an empty slot holds a missing value of the
+column's type. No value goes through text: a double comes back identical.
+}
+\usage{
+regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
+       origin = NULL, fill = c("none", "last"), maxgap = Inf, na.rm = FALSE,
+       late = c("last", "drop"))
+}
+\arguments{
+\item{obs}{A data frame (a tibble, a data.table or a dplyr grouped frame) of readings,
+  with a time column named by \code{time}.}
+\item{step}{The distance between slot starts, as in \code{\link{reallocateTime}}: a
+  number in the time column's unit, a \code{difftime} or a text such as \code{"5 min"}.}
+\item{endTime}{\code{NULL} (the default): the grid ends with the slot of the latest
+  reading of all series. Otherwise as in \code{\link{reallocateTime}}: a date-time, or a
+  distance from the origin.}
+\item{by}{\code{NULL} (one series), or the names of the columns that identify a series.
+  For a grouped frame, its group columns.}
+\item{time}{The name of the time column: numbers, \code{Date}, \code{POSIXct}
+  (\code{POSIXlt} is read as \code{POSIXct}), \code{difftime} or integer64.}
+\item{values}{\code{NULL} (the default): every column but \code{time} and the series
+  columns. Otherwise the names of the value columns to re-grid.}
+\item{origin}{\code{NULL} (the default): on a \code{POSIXct} column, midnight, in the
+  column's time zone, of the earliest reading's day; on a \code{Date} column, the
+  earliest reading's day; on numbers, 0. Otherwise as in \code{\link{reallocateTime}}.}
+\item{fill}{\code{"none"}, or \code{"last"}: a slot that no reading reached takes the
+  values of the reading carried from the nearest earlier slot of its series, at most
+  \code{maxgap} slots before it.}
+\item{maxgap}{As in \code{\link{reallocateTime}}: a whole number of slots, \code{Inf},
+  or on a date-time grid a span such as \code{"10 min"}.}
+\item{na.rm}{\code{FALSE} (the default): one reading per slot gives every value column,
+  its missing values included. \code{TRUE}: each column gets its own last non-missing
+  value in the slot, and with \code{fill = "last"} carries its own last value.}
+\item{late}{\code{"last"} (the default): readings later than \code{endTime} land in the
+  last slot, as in \code{\link{reallocateTime}}. \code{"drop"}: readings at or past the
+  end of the last slot (where a next slot would start) are left out.}
+}
+\details{
+The grid and the reading kept in each slot are those of \code{\link{reallocateTime}}
+on the same \code{obs}, \code{endTime}, \code{step}, \code{by}, \code{time} and
+\code{origin}: slot starts advance by \code{step} in single precision, the last
+reading in time wins a slot (the first row among equal times), negative and missing
+times are ignored. When no reading lands on the grid, a warning gives the readings'
+time range and the grid's.
+}
+\value{
+A frame of the kind \code{obs} is, one row per slot of each series: the \code{by}
+columns, the time column under its own name and class (the slot starts), and each value
+column under its own name, type and class (double, integer, logical, character, factor
+with its levels, \code{Date}, \code{POSIXct} with its zone, \code{difftime} with its
+units, integer64, or any class whose own \code{[} keeps it). \code{obs} is not modified.
+}
+\seealso{\code{\link{reallocateTime}}, the routine's text result.}
+\examples{
+start <- as.POSIXct("2026-03-02 08:00:00", tz = "UTC")
+readings <- data.frame(
+  sensor = c("a", "b", "a", "b", "a"),
+  time   = start + c(20, 45, 70, 95, 230),
+  temp   = c(20.5, 18.1, NA, 18.4, 21.0),
+  status = factor(c("ok", "ok", "checked", "ok", "ok"))
+)
+regrid(readings, "1 min", by = "sensor", origin = start)
+regrid(readings, "1 min", by = "sensor", origin = start, na.rm = TRUE, fill = "last")
+}
