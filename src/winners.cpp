@@ -14,6 +14,13 @@ bool likely(bool condition) {
 
 }  // namespace
 
+// Aligned to a cache line, so that where the row loop starts within a line depends on
+// this function's own code alone, not on how much code the linker lays out before it.
+// Shifted by the code of other units, the loop came to straddle two lines, and sorted
+// rows took a fifth longer, with the same instructions.
+#if defined(__GNUC__)
+__attribute__((aligned(64)))
+#endif
 void pickWinners(const double* at, R_xlen_t rows, const Grid& grid, Winners& winners) {
     if (grid.slots() == 0) return;
     // Held here: a store into the winners' scratch could change the grid for all the
