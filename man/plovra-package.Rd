@@ -4,8 +4,11 @@
 \docType{package}
 \title{plovra: re-grid long-format time series onto a single-precision grid}
 \description{
-plovra re-samples irregular time series onto a regular grid of time slots with one
-function, \code{\link{reallocateTime}}. A series is a long-format data frame with a
+plovra re-samples irregular time series onto a regular grid of time slots.
+\code{\link{regrid}} gives each value column back under its own name, type and class,
+on a grid over the data's own range; \code{\link{reallocateTime}}, the routine
+beneath, gives one value and one meta column as text. For the routine, a series is a
+long-format data frame with a
 \code{time} column, a value column \code{item2d} and, optionally, a \code{meta}
 column (other names are given with \code{time}, \code{value} and \code{meta}). The
 grid starts at 0, or at \code{origin}, and advances by \code{step} in single precision
@@ -36,6 +39,9 @@ hold, far out on a single-precision grid, with a warning.
 
 The demos show each of these uses:
 \itemize{
+  \item \code{demo("typed", package = "plovra")}: \code{regrid()} on a sensor log with
+    value columns of five types, its defaults, \code{late}, \code{na.rm} and
+    \code{fill};
   \item \code{demo("regrid", package = "plovra")}: one series, read back as numbers;
   \item \code{demo("manyseries", package = "plovra")}: many series of one frame in one
     call, and the same work over a \code{parallel} PSOCK cluster;
@@ -46,7 +52,7 @@ The demos show each of these uses:
 }
 }
 \seealso{
-\code{\link{reallocateTime}} for the grid, the rule that picks a slot's value, the
+\code{\link{regrid}} for typed columns, \code{\link{reallocateTime}} for the grid, the rule that picks a slot's value, the
 \code{"NA"} text and the errors.
 }
 \keyword{package}

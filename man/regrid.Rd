@@ -47,8 +47,14 @@ The grid and the reading kept in each slot are those of \code{\link{reallocateTi
 on the same \code{obs}, \code{endTime}, \code{step}, \code{by}, \code{time} and
 \code{origin}: slot starts advance by \code{step} in single precision, the last
 reading in time wins a slot (the first row among equal times), negative and missing
-times are ignored. When no reading lands on the grid, a warning gives the readings'
-time range and the grid's.
+times are ignored, and so are readings before \code{origin}. When no reading lands on
+the grid, a warning gives the readings' time range and the grid's.
+
+What differs is what comes back: each value column is taken at the slots' winning rows
+through its own \code{[}, so that nothing goes through text, and without \code{endTime}
+and \code{origin} the grid covers the data's own range. See the README's section on
+\code{regrid()} and \code{demo("typed", package = "plovra")}, a sensor log with value
+columns of five types.
 }
 \value{
 A frame of the kind \code{obs} is, one row per slot of each series: the \code{by}
@@ -61,11 +67,29 @@ units, integer64, or any class whose own \code{[} keeps it). \code{obs} is not m
 \examples{
 start <- as.POSIXct("2026-03-02 08:00:00", tz = "UTC")
 readings <- data.frame(
-  sensor = c("a", "b", "a", "b", "a"),
-  time   = start + c(20, 45, 70, 95, 230),
-  temp   = c(20.5, 18.1, NA, 18.4, 21.0),
-  status = factor(c("ok", "ok", "checked", "ok", "ok"))
+  sensor  = c("a", "b", "a", "b", "a"),
+  time    = start + c(20, 45, 70, 95, 230),
+  temp    = c(20.5, 18.1, NA, 18.4, 21.0),
+  battery = c(98L, 91L, 97L, 91L, 97L),
+  status  = factor(c("ok", "ok", "checked", "ok", "ok"))
 )
+# Every column but time and sensor, each in its own type; empty slots are missing.
 regrid(readings, "1 min", by = "sensor", origin = start)
+
+# Each column's own last value that is not missing, carried over empty slots.
 regrid(readings, "1 min", by = "sensor", origin = start, na.rm = TRUE, fill = "last")
+
+# Two slots from the origin: the reading at 08:03:50 is later than endTime and lands in
+# the last slot, unless late readings are dropped.
+regrid(readings, "1 min", endTime = start + 60, by = "sensor", values = "temp",
+       origin = start)
+regrid(readings, "1 min", endTime = start + 60, by = "sensor", values = "temp",
+       origin = start, late = "drop")
+
+# Without by and origin: one series on numbers, from 0 to the latest reading's slot.
+regrid(data.frame(time = c(0.4, 1.25, 1.7, 3.5), level = c(2, 4, 3, 5)), step = 1)
+
+# The same slots and readings as reallocateTime(), whose values are text.
+reallocateTime(readings, endTime = start + 180, step = "1 min", by = "sensor",
+               value = "temp", meta = "status", origin = start)
 }

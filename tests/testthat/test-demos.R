@@ -46,6 +46,22 @@ test_that("the demos run in a fresh session and show what they say", {
   expect_identical(format(datetime$days$time, "%H:%M %Z"),
                    c("00:00 CET", "00:00 CET", "01:00 CEST"))
   expect_match(datetime$epochError, "stops advancing")
+
+  typed <- demoInFreshSession("typed")
+  expect_identical(typed$classes,
+                   c(sensor = "character", stamp = "POSIXct", temp = "numeric",
+                     humidity = "integer", status = "factor", note = "character",
+                     serviced = "POSIXct"))
+  expect_identical(levels(typed$typed$status), c("ok", "check", "fault"))
+  expect_identical(format(range(typed$typed$stamp), "%H:%M %Z"), c("00:00 CET", "07:45 CET"))
+  expect_identical(attr(typed$typed$serviced, "tzone"), "Europe/Berlin")
+  south <- typed$morning[typed$morning$sensor == "south", ]
+  expect_identical(south$stamp, typed$start + 900 * 0:6)
+  expect_identical(south$temp[c(1, 4, 7)], c(6.8, NA, 8.36))
+  filled <- typed$filled[typed$filled$sensor == "south", ]
+  expect_identical(filled$temp, c(6.8, 6.8, NA, 8.62, 8.62, 9.3, 8.36, 7.2))
+  expect_identical(filled$humidity[4:5], c(86L, 86L))
+  expect_true(typed$sameAsRoutine)
 })
 
 test_that("the partitions demo's workers give the one-process result", {
