@@ -133,6 +133,38 @@ test_that("with by, every series is counted from the origin and keeps its time c
   expect_identical(got[names(got) != "time"], plain[names(plain) != "time"])
 })
 
+test_that("a POSIXlt time column gives what its POSIXct gives, in series and in groups", {
+  skip_if_not_installed("tibble")
+  lt <- tibble::tibble(
+    sensor = c("a", "b", "a"),
+    time = strptime(c("2026-03-01 00:10", "2026-03-01 01:20", "2026-03-01 02:30"),
+                    "%Y-%m-%d %H:%M", tz = "UTC"),
+    item2d = 1:3)
+  ct <- lt
+  ct$time <- as.POSIXct(ct$time)
+  origin <- as.POSIXct("2026-03-01", tz = "UTC")
+  calls <- list(
+    list(name = "by, origin", args = list(by = "sensor", origin = origin)),
+    list(name = "by", args = list(by = "sensor"), warns = TRUE),
+    list(name = "grouped, origin", grouped = TRUE, args = list(origin = origin)),
+    list(name = "grouped", grouped = TRUE, args = list(), warns = TRUE))
+  for (k in calls) {
+    if (isTRUE(k$grouped) && !requireNamespace("dplyr", quietly = TRUE)) next
+    frames <- list(lt = lt, ct = ct)
+    if (isTRUE(k$grouped)) frames <- lapply(frames, dplyr::group_by, sensor)
+    regrid <- function(obs) do.call(reallocateTime, c(list(obs, 7200, "1 hour"), k$args))
+    if (isTRUE(k$warns)) {
+      expect_warning(got <- regrid(frames$lt), "read as seconds since 1970", info = k$name)
+      expected <- suppressWarnings(regrid(frames$ct))
+    } else {
+      got <- expect_silent(regrid(frames$lt))
+      expected <- regrid(frames$ct)
+      expect_identical(got$val, c("1", "NA", "3", "NA", "2", "NA"), info = k$name)
+    }
+    expect_identical(got, expected, info = k$name)
+  }
+})
+
 test_that("durationIn reads every text form and difftime into the unit asked for", {
   cases <- list(
     list("30 sec", "secs", 30), list("30 secs", "secs", 30), list("1 second", "secs", 1),
