@@ -43,6 +43,18 @@ seriesColumns <- function(obs, by, call) {
 
 groupColumns <- function(obs) setdiff(names(attr(obs, "groups")), ".rows")
 
+# A grouped frame's series as its groups hold them: `.rows` are the rows of each group,
+# in the order of group_data() (the C locale for texts, not order()'s collation). A group
+# of no rows, which `.drop = FALSE` keeps for an unused factor level, is no series.
+groupSeries <- function(obs) {
+  rows <- attr(obs, "groups")$.rows
+  size <- lengths(rows)
+  rows <- rows[size > 0L]
+  size <- size[size > 0L]
+  list(rows = as.integer(unlist(rows, use.names = FALSE)),
+       start = cumsum(size) - size + 1L, size = size)
+}
+
 # `obs` with `column` in place of its first column of that name.
 withColumn <- function(obs, name, column) {
   kind <- oldClass(obs)

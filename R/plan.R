@@ -29,7 +29,7 @@ planCall <- function(obs, endTime, step, by, time, value, meta, metaGiven, origi
   textsReadable(columns[-1L], c(value, meta), call)
   if (length(by)) {
     plan$ids <- .subset(obs, by)
-    plan$series <- seriesIn(plan$ids, length(column), call)
+    plan$series <- seriesIn(plan$ids, length(column), call, obs)
   } else {
     columns$time <- offsetsOf(column, plan$axis, call)
   }
@@ -112,7 +112,7 @@ planTyped <- function(obs, endTime, step, by, time, values, origin, fill, maxgap
   plan$range <- range
   if (length(by)) {
     plan$ids <- .subset(obs, by)
-    plan$series <- seriesIn(plan$ids, length(column), call)
+    plan$series <- seriesIn(plan$ids, length(column), call, obs)
   } else {
     column <- offsetsOf(column, plan$axis, call)
   }

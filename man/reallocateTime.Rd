@@ -40,7 +40,8 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   days. An integer64 is read as its number; a factor is an error.}
 \item{by}{\code{NULL} (one series), or the names of one or more columns of \code{obs}
   that identify a series: each series is re-gridded on its own, on the same grid. For a
-  dplyr grouped frame, \code{NULL} means its group columns: each group is a series.
+  dplyr grouped frame, \code{NULL} means its group columns: each group of rows is a
+  series, in the order of \code{dplyr::group_data()}.
   Naming other columns than the groups there is an error (leave \code{by} out, or
   ungroup first).}
 \item{time, value, meta}{The names of the columns that play the parts of \code{time},

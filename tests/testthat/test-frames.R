@@ -93,3 +93,48 @@ test_that("a grouped frame with other by columns is an error naming both", {
                  fixed = TRUE)
   }
 })
+
+test_that("a grouped frame's series come in the order of its groups, in any collation", {
+  skip_if_not_installed("dplyr")
+  obs <- tibble::tibble(
+    sensor = c("b", "A", "a", NA, "B", "a", "b"),
+    site = factor(c("y", "x", "x", "x", "y", "y", "x"), levels = c("y", "x", "z")),
+    t = c(0.5, 1.5, 0.2, 1.7, 2.5, 0.9, 1.1),
+    reading = 1:7)
+  cases <- list(
+    list(groups = "sensor", drop = TRUE),
+    list(groups = c("sensor", "site"), drop = TRUE),
+    list(groups = c("site", "sensor"), drop = FALSE),
+    list(groups = "site", drop = FALSE))
+  # testthat collates in C, where order() and the groups agree; in a session's own locale
+  # order() may put "a" before "A". R collates by LC_COLLATE as set and as in the
+  # environment.
+  collation <- list(locale = Sys.getlocale("LC_COLLATE"), env = Sys.getenv("LC_COLLATE", NA))
+  on.exit({
+    if (is.na(collation$env)) Sys.unsetenv("LC_COLLATE") else Sys.setenv(LC_COLLATE = collation$env)
+    Sys.setlocale("LC_COLLATE", collation$locale)
+  }, add = TRUE)
+  collate <- function(locale) {
+    Sys.setenv(LC_COLLATE = locale)
+    nzchar(suppressWarnings(Sys.setlocale("LC_COLLATE", locale)))
+  }
+  for (locale in c("C", "C.UTF-8", "en_US.UTF-8")) {
+    if (!collate(locale)) next
+    for (k in cases) {
+      grouped <- dplyr::group_by(obs, dplyr::across(dplyr::all_of(k$groups)), .drop = k$drop)
+      got <- reallocateTime(grouped, 2, 1, time = "t", value = "reading")
+      info <- paste(locale, paste(k$groups, collapse = ", "))
+      groups <- dplyr::group_data(grouped)
+      groups <- groups[lengths(groups$.rows) > 0L, ]
+      firsts <- seq(1L, nrow(got), by = 3L)
+      expect_identical(lapply(k$groups, function(name) got[[name]][firsts]),
+                       lapply(k$groups, function(name) groups[[name]]), info = info)
+      for (g in seq_len(nrow(groups))) {
+        rows <- groups$.rows[[g]]
+        alone <- reallocateTime(data.frame(time = obs$t[rows], item2d = obs$reading[rows]),
+                                2, 1)
+        expect_identical(got$val[firsts[g] + 0:2], alone$val, info = paste(info, g))
+      }
+    }
+  }
+})
