@@ -11,11 +11,25 @@ isPlainNumber <- function(x) {
 }
 
 # endTime or step as the routine can read it: an integer64 as its numbers, through bit64;
-# a factor is refused, as its codes are not what it shows.
+# a factor is refused, as its codes are not what it shows, and so is a logical, which the
+# routine would read as 0 or 1. A single NA is R's plain missing value: a missing number.
 numberArgument <- function(x, name, call) {
+  if (is.logical(x)) {
+    if (length(x) == 1L && is.na(x)) return(NA_real_)
+    refuse(call, "`%s` must be %s, not %s.", name, argumentWanted(name),
+           if (length(x) == 1L) paste("the logical", x) else describe(x))
+  }
   if (inherits(x, "integer64")) return(integer64Numbers(x, sprintf("`%s`", name), call))
   if (is.factor(x)) refuseFactor(name, call)
   x
+}
+
+argumentWanted <- function(name) {
+  if (name == "step") {
+    "one number, a difftime or a text such as \"5 min\""
+  } else {
+    "one number or date-time"
+  }
 }
 
 refuseFactor <- function(name, call) {
@@ -28,11 +42,7 @@ refuseFactor <- function(name, call) {
 # endTime and step must each be one value the routine can read as a number; a step may
 # also be a text such as "5 min", which is read here, once, as a duration.
 checkNumber <- function(x, name, call) {
-  what <- if (name == "step") {
-    "one number, a difftime or a text such as \"5 min\""
-  } else {
-    "one number or date-time"
-  }
+  what <- argumentWanted(name)
   if (length(x) != 1L) {
     refuse(call, "`%s` must be %s, not %s: Expecting a single value: [extent=%d].", name,
            what, describe(x), length(x))

@@ -4,8 +4,8 @@
 # reported; nothing downstream decides any of this again.
 planCall <- function(obs, endTime, step, by, time, value, meta, metaGiven, origin, fill,
                      maxgap, call) {
-  if (is.object(endTime)) endTime <- numberArgument(endTime, "endTime", call)
-  if (is.object(step)) step <- numberArgument(step, "step", call)
+  endTime <- numberArgument(endTime, "endTime", call)
+  step <- numberArgument(step, "step", call)
   # The routine reads a matrix through as.list, which drops its column names.
   if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
   by <- seriesColumns(obs, by, call)
@@ -74,8 +74,8 @@ planFill <- function(plan, fill, maxgap) {
 # data's own range when `endTime` or `origin` is not given.
 planTyped <- function(obs, endTime, step, by, time, values, origin, fill, maxgap, naRm,
                       late, call) {
-  if (is.object(endTime)) endTime <- numberArgument(endTime, "endTime", call)
-  if (is.object(step)) step <- numberArgument(step, "step", call)
+  endTime <- numberArgument(endTime, "endTime", call)
+  step <- numberArgument(step, "step", call)
   if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
   by <- seriesColumns(obs, by, call)
   plan <- list(call = call, kind = frameKind(obs), typed = TRUE, ids = NULL, series = NULL)

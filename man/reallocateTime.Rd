@@ -29,15 +29,16 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{endTime}. Negative or missing gives an empty grid. With \code{origin}, a
   date-time \code{endTime} is a point in time, and a number or a \code{difftime} is a
   distance from \code{origin}; a \code{difftime} needs a unit of time, as a
-  \code{difftime} \code{step} does. An integer64 is read as its number; a factor is an
-  error.}
+  \code{difftime} \code{step} does. An integer64 is read as its number; a factor or a
+  logical (\code{TRUE}, \code{FALSE}) is an error, and \code{NA} is missing.}
 \item{step}{A single positive number: the distance between slot starts. A \code{step}
   of \code{NA} or \code{NaN} gives one slot, at 0. On a date-time axis (a
   \code{POSIXct} or \code{Date} \code{time} column, or a date-time \code{origin}) it
   may also be a \code{difftime} or a text such as \code{"30 sec"}, \code{"5 min"},
   \code{"2 hours"}, \code{"1 day"} or \code{"1 week"} (singular or plural; also
   \code{"second"} and \code{"minute"}); a number is then in the axis' unit, seconds or
-  days. An integer64 is read as its number; a factor is an error.}
+  days. An integer64 is read as its number; a factor or a logical (\code{TRUE},
+  \code{FALSE}) is an error, and \code{NA} is missing.}
 \item{by}{\code{NULL} (one series), or the names of one or more columns of \code{obs}
   that identify a series: each series is re-gridded on its own, on the same grid. For a
   dplyr grouped frame, \code{NULL} means its group columns: each group of rows is a

@@ -2,9 +2,7 @@ one <- obs_frame(1, "a")
 
 test_that("endTime and step become single-precision numbers", {
   cases <- list(
-    list(end = TRUE, step = 1, starts = c(0, 1)),
     list(end = 10L, step = 1, starts = 0:10),
-    list(end = 2, step = TRUE, starts = 0:2),
     list(end = 2 + 0i, step = 1, starts = 0:2),
     list(end = as.raw(2), step = 1, starts = 0:2),
     list(end = as.Date("1970-01-04"), step = 1, starts = 0:3),
@@ -139,6 +137,45 @@ test_that("endTime and step the routine cannot take are errors naming them, of i
                "^Not compatible with requested type: \\[type=character; target=double\\]\\.$")
   expect_identical(.Call("_plovra_reallocateTime_", one, factor("b", levels = c("a", "b")), 1,
                          PACKAGE = "plovra")$time, c(0, 1, 2))
+})
+
+test_that("a logical endTime or step is an error naming it, on every road; NA is missing", {
+  clock <- data.frame(time = as.POSIXct("2026-03-01", tz = "UTC") + c(5, 70),
+                      item2d = c("a", "b"), id = 1)
+  step <- function(what) {
+    sprintf("`step` must be one number, a difftime or a text such as \"5 min\", not %s.", what)
+  }
+  endTime <- function(what) sprintf("`endTime` must be one number or date-time, not %s.", what)
+  cases <- list(
+    list(call = quote(reallocateTime(one, 2, TRUE)), msg = step("the logical TRUE")),
+    list(call = quote(reallocateTime(one, TRUE, 1)), msg = endTime("the logical TRUE")),
+    list(call = quote(reallocateTime(one, TRUE, TRUE)), msg = endTime("the logical TRUE")),
+    list(call = quote(reallocateTime(one, 2, FALSE, by = "item2d")),
+         msg = step("the logical FALSE")),
+    list(call = quote(reallocateTime(one, 2, TRUE, origin = 0)), msg = step("the logical TRUE")),
+    list(call = quote(reallocateTime(one, 2, TRUE, fill = "last")), msg = step("the logical TRUE")),
+    list(call = quote(reallocateTime(as.list(one), 2, TRUE)), msg = step("the logical TRUE")),
+    list(call = quote(reallocateTime(one, c(TRUE, NA), 1)),
+         msg = endTime("a logical of length 2")),
+    list(call = quote(reallocateTime(clock, TRUE, "1 min", origin = clock$time[1], by = "id")),
+         msg = endTime("the logical TRUE")),
+    list(call = quote(regrid(clock, TRUE)), msg = step("the logical TRUE")),
+    list(call = quote(regrid(clock, 1, TRUE)), msg = endTime("the logical TRUE")))
+  for (k in cases) {
+    e <- failure(eval(k$call))
+    info <- deparse(k$call)
+    expect_s3_class(e, "Rcpp::not_compatible")
+    expect_identical(conditionMessage(e), k$msg, info = info)
+    expect_identical(conditionCall(e), k$call, info = info)
+  }
+  # A single NA is R's missing value, the same as NA_real_, on the plan's roads too.
+  for (args in list(list(), list(by = "item2d"), list(origin = 0), list(fill = "last"))) {
+    info <- names(args)
+    expect_identical(do.call(reallocateTime, c(list(one, 2, NA), args)),
+                     do.call(reallocateTime, c(list(one, 2, NA_real_), args)), info = info)
+    expect_identical(do.call(reallocateTime, c(list(one, NA, 1), args)),
+                     do.call(reallocateTime, c(list(one, NA_real_, 1), args)), info = info)
+  }
 })
 
 test_that("a missing endTime or step is R's own error, with the user's call", {

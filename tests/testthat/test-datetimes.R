@@ -102,7 +102,7 @@ test_that("integer64 times, endTime, step and origin are read as their numbers",
 test_that("origin = 0 on numbers is the call without it", {
   obs <- data.frame(time = c(0.4, 1.25, 1.7, 3.5, 5.4, -0), item2d = c(2, 4, 3, 5, 6, 1),
                     meta = letters[1:6])
-  for (step in list(1, 0.1, 1L, TRUE)) {
+  for (step in list(1, 0.1, 1L, NA)) {
     expect_identical(reallocateTime(obs, 4.5, step, origin = 0),
                      reallocateTime(obs, 4.5, step), info = format(step))
   }
