@@ -5,10 +5,8 @@ isNumberType <- function(x) {
 }
 
 # A number the routine reads as it is: an unclassed number, or a classed one that holds
-# its number itself (a POSIXct, a Date), not a difftime, whose unit has to be read.
-isPlainNumber <- function(x) {
-  length(x) == 1L && (is.numeric(x) || (isNumberType(x) && !inherits(x, "difftime")))
-}
+# its number itself (a POSIXct, a Date), not a length of time, whose unit has to be read.
+isPlainNumber <- function(x) length(x) == 1L && isNumberType(x) && !isTimeLength(x)
 
 # endTime or step as the routine can read it: an integer64 as its numbers, through bit64;
 # a factor is refused, as its codes are not what it shows, and so is a logical, which the
@@ -166,7 +164,7 @@ isFlag <- function(x) is.logical(x) && length(x) == 1L && !is.na(x)
 # "10 min" is a span of time, read as the whole slots of `step` that fit into it; a step
 # such as 0.1, not exact in binary, fits its own multiples.
 maxgapSlots <- function(maxgap, axis, step, call) {
-  if (is.character(maxgap) || inherits(maxgap, "difftime")) {
+  if (is.character(maxgap) || isTimeLength(maxgap)) {
     span <- durationIn(maxgap, needUnit(axis, maxgap, "maxgap", call), "maxgap", call)
     if (!is.na(span) && span >= 0) {
       slots <- span / routineNumber(step)

@@ -117,10 +117,10 @@ gridOn <- function(axis, endTime, step, call) {
              pointWanted(axis$point), axis$unit, describe(endTime))
     }
     endTime <- as.double(unclass(endTime)) - axis$origin
-  } else if (inherits(endTime, "difftime")) {
+  } else if (isTimeLength(endTime)) {
     endTime <- durationIn(endTime, needUnit(axis, endTime, "endTime", call), "endTime", call)
   }
-  if (isDuration(step) || inherits(step, "difftime")) {
+  if (isDuration(step) || isTimeLength(step)) {
     step <- durationIn(step, needUnit(axis, step, "step", call), "step", call)
   }
   list(endTime = endTime, step = step)
@@ -129,10 +129,11 @@ gridOn <- function(axis, endTime, step, call) {
 needUnit <- function(axis, x, name, call) {
   if (!is.null(axis$unit)) return(axis$unit)
   text <- if (isDuration(x)) x$text else if (is.character(x)) x
+  kind <- class(x)[1L]
   refuse(call, paste(
     "`%s` %s needs a unit of time, and a number `time` column has none: give `%s` as",
-    "a number, or `origin` as a POSIXct or a Date."),
-    name, if (!is.null(text)) sprintf("\"%s\"", text) else "as a difftime", name)
+    "a number, or `origin` as a POSIXct or a Date."), name,
+    if (!is.null(text)) sprintf("\"%s\"", text) else paste("as", article(kind), kind), name)
 }
 
 secondsPer <- c(secs = 1, mins = 60, hours = 3600, days = 86400, weeks = 604800)
@@ -159,12 +160,18 @@ readDuration <- function(x, name, call) {
 
 isDuration <- function(x) is.list(x) && !is.object(x) && !is.null(x$unit)
 
+# A length of time given as an object: a difftime, or a lubridate Duration or Period,
+# told by their classes (lubridate is not needed to read them).
+isTimeLength <- function(x) inherits(x, c("difftime", "Duration", "Period"))
+
 # A duration, given as a difftime, a text such as "5 min" or one read already, as a
 # number of `unit` (a unit difftime knows). A day is 86400 seconds, also across a change
 # of daylight-saving time.
 durationIn <- function(x, unit, name, call = NULL) {
   if (inherits(x, "difftime") && length(x) == 1L) {
     x <- list(amount = as.double(unclass(x)), unit = units(x))
+  } else if (inherits(x, c("Duration", "Period")) && length(x) == 1L) {
+    x <- list(amount = lubridateSeconds(x, name, call), unit = "secs")
   } else if (is.character(x) && length(x) == 1L) {
     x <- readDuration(x, name, call)
   } else if (!isDuration(x)) {
@@ -172,6 +179,27 @@ durationIn <- function(x, unit, name, call = NULL) {
            describe(x))
   }
   if (x$unit == unit) x$amount else x$amount * secondsPer[[x$unit]] / secondsPer[[unit]]
+}
+
+# A lubridate Duration as its seconds, a Period of seconds, minutes and hours as its
+# length. Both are S4 objects whose data part holds seconds; a Period keeps its other
+# units in slots, which are attributes. A Period of days or longer lasts as long as the
+# calendar says (a day of 23 hours, a month of 28 days), which a grid of fixed steps does
+# not follow: it is refused.
+lubridateSeconds <- function(x, name, call) {
+  seconds <- x
+  attributes(seconds) <- NULL
+  if (!inherits(x, "Period")) return(seconds)
+  parts <- c(year = attr(x, "year"), month = attr(x, "month"), day = attr(x, "day"),
+             hour = attr(x, "hour"), minute = attr(x, "minute"), second = seconds)
+  if (any(parts[c("year", "month", "day")] != 0, na.rm = TRUE)) {
+    given <- parts[!is.na(parts) & parts != 0]
+    refuse(call, paste(
+      "`%s` is a Period of %s, whose length depends on the calendar: give a difftime or",
+      "a text such as \"1 day\" for a fixed length."), name,
+      paste(given, paste0(names(given), ifelse(given == 1, "", "s")), collapse = " "))
+  }
+  seconds + 60 * parts[["minute"]] + 3600 * parts[["hour"]]
 }
 
 # The result's slot starts as times of the column's class: origin + start.

@@ -29,7 +29,8 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{endTime}. Negative or missing gives an empty grid. With \code{origin}, a
   date-time \code{endTime} is a point in time, and a number or a \code{difftime} is a
   distance from \code{origin}; a \code{difftime} needs a unit of time, as a
-  \code{difftime} \code{step} does. An integer64 is read as its number; a factor or a
+  \code{difftime} \code{step} does. A lubridate Duration or Period is read as a
+  \code{difftime} is, see \code{step}. An integer64 is read as its number; a factor or a
   logical (\code{TRUE}, \code{FALSE}) is an error, and \code{NA} is missing.}
 \item{step}{A single positive number: the distance between slot starts. A \code{step}
   of \code{NA} or \code{NaN} gives one slot, at 0. On a date-time axis (a
@@ -37,7 +38,9 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   may also be a \code{difftime} or a text such as \code{"30 sec"}, \code{"5 min"},
   \code{"2 hours"}, \code{"1 day"} or \code{"1 week"} (singular or plural; also
   \code{"second"} and \code{"minute"}); a number is then in the axis' unit, seconds or
-  days. An integer64 is read as its number; a factor or a logical (\code{TRUE},
+  days. A lubridate Duration is read as its seconds, a Period of seconds, minutes and
+  hours as its length; a Period of days or longer, whose length depends on the
+  calendar, is an error. An integer64 is read as its number; a factor or a logical (\code{TRUE},
   \code{FALSE}) is an error, and \code{NA} is missing.}
 \item{by}{\code{NULL} (one series), or the names of one or more columns of \code{obs}
   that identify a series: each series is re-gridded on its own, on the same grid. For a
@@ -64,7 +67,8 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
 \item{maxgap}{With \code{fill = "last"}, how far a value is carried: a whole number of
   slots, 0 or more (0 carries nothing), or \code{Inf} (no limit). On a grid with a unit
   of time (a date-time or difftime \code{time} column, or a date-time \code{origin}),
-  also a \code{difftime} or a text such as \code{"10 min"}: the whole slots of
+  also a \code{difftime}, a lubridate Duration or Period (as for \code{step}) or a
+  text such as \code{"10 min"}: the whole slots of
   \code{step} that fit into that span. A finite \code{maxgap} without
   \code{fill = "last"} changes nothing and gives a warning that says so.}
 }

@@ -185,6 +185,76 @@ test_that("durationIn reads every text form and difftime into the unit asked for
   }
 })
 
+test_that("lubridate Durations and Periods are lengths of time, as difftimes are", {
+  # Loading lubridate asks the system for its time zone, which warns where none is set.
+  suppressWarnings(skip_if_not_installed("lubridate"))
+  utc <- as.POSIXct("2026-03-01", tz = "UTC")
+  day <- as.Date("2026-03-01")
+  clock <- data.frame(time = utc + c(0, 290, 900, 1200, 4000), item2d = 1:5)
+  days <- data.frame(time = day + c(0, 7, 10, 14), item2d = 1:4)
+  minutes <- function(n) as.difftime(n, units = "mins")
+  cases <- list(
+    list(obs = clock, end = lubridate::minutes(15), step = "5 min", as = list(endTime = 900)),
+    list(obs = clock, end = 1200, step = lubridate::minutes(5), as = list(step = minutes(5))),
+    list(obs = clock, end = lubridate::dminutes(20), step = lubridate::dseconds(300),
+         as = list(endTime = minutes(20), step = 300)),
+    list(obs = clock, end = lubridate::hours(1) + lubridate::minutes(10),
+         step = lubridate::seconds(600.5), as = list(endTime = 4200, step = 600.5)),
+    list(obs = days, end = 21, step = lubridate::ddays(7), origin = day,
+         as = list(step = "1 week")),
+    list(obs = days, end = lubridate::dweeks(2), step = lubridate::hours(48), origin = day,
+         as = list(endTime = 14, step = 2)),
+    list(obs = clock, end = 1200, step = 60, fill = "last", maxgap = lubridate::minutes(5),
+         as = list(maxgap = "5 min")),
+    list(obs = clock, end = 1200, step = 60, fill = "last",
+         maxgap = lubridate::dseconds(120), as = list(maxgap = 2)),
+    list(obs = clock, end = 1200, step = lubridate::minutes(NA), as = list(step = NA)))
+  for (k in cases) {
+    args <- list(obs = k$obs, endTime = k$end, step = k$step,
+                 origin = if (is.null(k$origin)) utc else k$origin,
+                 fill = if (is.null(k$fill)) "none" else k$fill,
+                 maxgap = if (is.null(k$maxgap)) Inf else k$maxgap)
+    given <- modifyList(args, k$as)
+    info <- paste(format(k$end), format(k$step), format(k$maxgap))
+    expect_identical(do.call(reallocateTime, args), do.call(reallocateTime, given), info = info)
+    expect_identical(do.call(reallocateTime, c(args, by = "item2d")),
+                     do.call(reallocateTime, c(given, by = "item2d")), info = info)
+  }
+  # Without `origin` a Date column counts days since 1970, a Duration is read in days too.
+  expect_identical(suppressWarnings(reallocateTime(days, day + 14, lubridate::ddays(7))),
+                   suppressWarnings(reallocateTime(days, day + 14, 7)))
+  # Days and longer are refused; on plain numbers without `origin` no unit is known.
+  numbers <- data.frame(time = c(0, 300), item2d = 1:2)
+  refused <- list(
+    list(call = quote(reallocateTime(clock, 1200, lubridate::days(1), origin = utc)),
+         msg = "`step` is a Period of 1 day, whose length depends on the calendar"),
+    list(call = quote(reallocateTime(clock, lubridate::period(1, "month"), 60, origin = utc)),
+         msg = "`endTime` is a Period of 1 month"),
+    list(call = quote(reallocateTime(days, 21, lubridate::weeks(1), origin = day)),
+         msg = "`step` is a Period of 7 days"),
+    list(call = quote(reallocateTime(clock, 1200, 60, origin = utc, fill = "last",
+                                     maxgap = lubridate::years(1))),
+         msg = "`maxgap` is a Period of 1 year"),
+    list(call = quote(reallocateTime(clock, 1200, lubridate::days(1) + lubridate::hours(2),
+                                     by = "item2d", origin = utc)),
+         msg = "a Period of 1 day 2 hours"),
+    list(call = quote(reallocateTime(numbers, 600, lubridate::minutes(5))),
+         msg = "`step` as a Period needs a unit of time"),
+    list(call = quote(reallocateTime(numbers, lubridate::dminutes(10), 60)),
+         msg = "`endTime` as a Duration needs a unit of time"))
+  for (k in refused) {
+    e <- failure(eval(k$call))
+    info <- deparse(k$call)
+    expect_s3_class(e, "Rcpp::not_compatible")
+    expect_match(conditionMessage(e), k$msg, fixed = TRUE, info = info)
+    if (grepl("calendar", k$msg)) {
+      expect_match(conditionMessage(e), "give a difftime or a text such as \"1 day\"",
+                   fixed = TRUE, info = info)
+    }
+    expect_identical(conditionCall(e), k$call, info = info)
+  }
+})
+
 test_that("date-time arguments that do not fit are errors naming the argument", {
   utc <- as.POSIXct("2026-03-01", tz = "UTC")
   day <- as.Date("2026-03-01")
