@@ -12,6 +12,10 @@ demoInFreshSession <- function(name, options = list()) {
   writeLines(c(
     sprintf(".libPaths(c(%s, .libPaths()))", paste(deparse(.libPaths()), collapse = "")),
     sprintf("options(%s)", paste(deparse(options), collapse = "")),
+    # parallel picks the port of its PSOCK clusters from the random numbers when it
+    # loads. Loaded before a demo sets its seed, it gives suites that run at the same
+    # time (make mutate, other builds) different ports.
+    "loadNamespace('parallel')",
     sprintf("demo(%s, package = 'plovra', ask = FALSE, echo = FALSE)", deparse(name)),
     ".leftInTempdir <- list.files(tempdir())",
     sprintf("saveRDS(as.list(globalenv(), all.names = TRUE), %s)", deparse(saved))),
