@@ -11,5 +11,5 @@ finishPlan <- function(regridded, plan) {
   }
   warnIfManyUneven(result, plan$endTime, plan$step, plan$axis$unit, plan$call)
   result <- timesBack(result, plan$axis, plan$names$time)
-  asKind(result, plan$kind)
+  asKind(result, plan)
 }

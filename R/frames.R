@@ -1,9 +1,17 @@
-# The result has the kind of frame that came in: a tibble, a data.table or a dplyr grouped
-# frame is rebuilt by its own package, looked up when the call runs (none of them is a
-# dependency). Any other input gives the routine's plain data frame.
+# The result has the kind of frame that came in: a tibble, a data.table, a dplyr grouped
+# frame, a tsibble, an xts or a zoo is rebuilt by its own package, looked up when the call
+# runs (none of them is a dependency). Any other input gives the routine's plain data
+# frame.
 
 # The kind of frame `obs` is, read once, with what rebuilding it needs.
 frameKind <- function(obs) {
+  if (inherits(obs, "zoo") &&
+      requireNamespace(if (inherits(obs, "xts")) "xts" else "zoo", quietly = TRUE)) {
+    return(indexedKind(obs))
+  }
+  if (inherits(obs, "tbl_ts") && requireNamespace("tsibble", quietly = TRUE)) {
+    return(tsibbleKind(obs))
+  }
   if (!inherits(obs, c("tbl_df", "data.table"))) return(list(kind = "data.frame"))
   if (inherits(obs, "grouped_df") && requireNamespace("dplyr", quietly = TRUE)) {
     return(list(kind = "grouped_df", groups = groupColumns(obs),
@@ -18,9 +26,27 @@ frameKind <- function(obs) {
   list(kind = "data.frame")
 }
 
-# `result` rebuilt as the kind of frame read by frameKind().
-asKind <- function(result, kind) {
+# `obs` as the plan reads it, its kind, and the columns that play `by` and `time`: a
+# grouped frame's groups play `by`, a tsibble's key and index `by` and `time`, and an
+# xts or zoo is read as a frame of its index and its columns, where `indexed` allows it.
+frameParts <- function(obs, by, time, timeGiven, call, indexed = TRUE) {
+  kind <- frameKind(obs)
+  if (!indexed && kind$kind %in% c("xts", "zoo")) refuseIndexed(kind, call)
+  parts <- switch(kind$kind,
+         tsibble = tsibbleParts(obs, kind, by, time, timeGiven, call),
+         xts = , zoo = indexedParts(obs, kind, by, time, call),
+         list(obs = obs, by = seriesColumns(obs, by, call), time = time))
+  parts$kind <- kind
+  parts
+}
+
+# The result of `plan` rebuilt as the kind of frame read by frameKind().
+asKind <- function(result, plan) {
+  kind <- plan$kind
+  time <- if (is.null(plan$names$time)) "time" else plan$names$time
   switch(kind$kind,
+         tsibble = asTsibble(result, kind, time, plan$step, plan$axis),
+         xts = , zoo = asIndexed(result, kind, time),
          grouped_df = dplyr::grouped_df(asTibble(result), kind$groups, drop = kind$drop),
          # setDT() leaves room for new columns, so that `:=` works on the result at once.
          data.table = data.table::setDT(result),

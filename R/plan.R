@@ -2,14 +2,17 @@
 # the time axis, the grid's endTime and step on it, fill and maxgap, and the kind of
 # frame that comes back. The arguments are checked here, in the order their errors are
 # reported; nothing downstream decides any of this again.
-planCall <- function(obs, endTime, step, by, time, value, meta, metaGiven, origin, fill,
-                     maxgap, call) {
+planCall <- function(obs, endTime, step, by, time, timeGiven, value, meta, metaGiven, origin,
+                     fill, maxgap, call) {
   endTime <- numberArgument(endTime, "endTime", call)
   step <- numberArgument(step, "step", call)
   # The routine reads a matrix through as.list, which drops its column names.
   if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
-  by <- seriesColumns(obs, by, call)
-  plan <- list(call = call, kind = frameKind(obs), ids = NULL, series = NULL, slots = NULL)
+  frame <- frameParts(obs, by, time, timeGiven, call, indexed = FALSE)
+  obs <- frame$obs
+  by <- frame$by
+  time <- frame$time
+  plan <- list(call = call, kind = frame$kind, ids = NULL, series = NULL, slots = NULL)
   if (is.null(by) && is.null(origin) && isPlainNumber(endTime) && isPlainNumber(step) &&
       identical(time, "time") && identical(value, "item2d") &&
       (!metaGiven || (identical(meta, "meta") && "meta" %in% names(obs)))) {
@@ -72,13 +75,16 @@ planFill <- function(plan, fill, maxgap) {
 # The plan of a typed call: as planCall()'s, with the value columns under their own
 # names, the winner rule for missing values and late readings, and a grid over the
 # data's own range when `endTime` or `origin` is not given.
-planTyped <- function(obs, endTime, step, by, time, values, origin, fill, maxgap, naRm,
-                      late, call) {
+planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, fill, maxgap,
+                      naRm, late, call) {
   endTime <- numberArgument(endTime, "endTime", call)
   step <- numberArgument(step, "step", call)
   if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
-  by <- seriesColumns(obs, by, call)
-  plan <- list(call = call, kind = frameKind(obs), typed = TRUE, ids = NULL, series = NULL)
+  frame <- frameParts(obs, by, time, timeGiven, call)
+  obs <- frame$obs
+  by <- frame$by
+  time <- frame$time
+  plan <- list(call = call, kind = frame$kind, typed = TRUE, ids = NULL, series = NULL)
   if (!is.null(endTime)) checkNumber(endTime, "endTime", call)
   step <- checkNumber(step, "step", call)
   if (!is.data.frame(obs)) {

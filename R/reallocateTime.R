@@ -16,8 +16,8 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
     if (!is.list(result) || length(.subset2(result, "time")) < manySlots) return(result)
     return(warnIfManyUneven(result, endTime, step, NULL, sys.call()))
   }
-  plan <- planCall(obs, endTime, step, by, time, value, meta, !missing(meta), origin, fill,
-                   maxgap, sys.call())
+  plan <- planCall(obs, endTime, step, by, time, !missing(time), value, meta, !missing(meta),
+                   origin, fill, maxgap, sys.call())
   regridded <- regridPlan(plan)
   finishPlan(regridded, plan)
 }

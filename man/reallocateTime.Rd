@@ -47,7 +47,8 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   dplyr grouped frame, \code{NULL} means its group columns: each group of rows is a
   series, in the order of \code{dplyr::group_data()}.
   Naming other columns than the groups there is an error (leave \code{by} out, or
-  ungroup first).}
+  ungroup first). For a tsibble, \code{NULL} means its key, and \code{time} left out
+  its index; other columns there are an error.}
 \item{time, value, meta}{The names of the columns that play the parts of \code{time},
   \code{item2d} and \code{meta}. \code{meta = NULL} means no meta column; a
   \code{meta} that you give and that names no column is an error, while the default
@@ -84,8 +85,10 @@ columns first (their values and classes as in \code{obs}, one per slot row), the
 
 The result is of the kind \code{obs} is: a tibble for a tibble, a data.table (ready
 for \code{[} and \code{:=}) for a data.table, a grouped frame with the same groups for
-a dplyr grouped frame, each rebuilt by its own package; any other input gives a data
-frame.
+a dplyr grouped frame, a tsibble with the same key, indexed by \code{time}, with the
+grid's step as its interval, each rebuilt by its own package; any other input gives a
+data frame. An xts or zoo is an error: its one storage type cannot hold the text
+columns; \code{\link{regrid}} gives it back as its own class.
 }
 \details{
 \subsection{The grid is single precision}{

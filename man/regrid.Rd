@@ -14,17 +14,21 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
        late = c("last", "drop"))
 }
 \arguments{
-\item{obs}{A data frame (a tibble, a data.table or a dplyr grouped frame) of readings,
-  with a time column named by \code{time}.}
+\item{obs}{A data frame (a tibble, a data.table, a dplyr grouped frame or a tsibble) of
+  readings, with a time column named by \code{time}; or an xts or zoo series, read as
+  one series whose index is the time column and every column a value.}
 \item{step}{The distance between slot starts, as in \code{\link{reallocateTime}}: a
   number in the time column's unit, a \code{difftime} or a text such as \code{"5 min"}.}
 \item{endTime}{\code{NULL} (the default): the grid ends with the slot of the latest
   reading of all series. Otherwise as in \code{\link{reallocateTime}}: a date-time, or a
   distance from the origin.}
 \item{by}{\code{NULL} (one series), or the names of the columns that identify a series.
-  For a grouped frame, its group columns.}
+  For a grouped frame, its group columns; for a tsibble, its key. Other columns there
+  are an error, and so is any \code{by} for an xts or zoo.}
 \item{time}{The name of the time column: numbers, \code{Date}, \code{POSIXct}
-  (\code{POSIXlt} is read as \code{POSIXct}), \code{difftime} or integer64.}
+  (\code{POSIXlt} is read as \code{POSIXct}), \code{difftime} or integer64. For a
+  tsibble, its index (another name is an error); for an xts or zoo, the name its index
+  is read under, \code{"time"} unless given (a column of that name is an error).}
 \item{values}{\code{NULL} (the default): every column but \code{time} and the series
   columns. Otherwise the names of the value columns to re-grid.}
 \item{origin}{\code{NULL} (the default): on a \code{POSIXct} column, midnight, in the
@@ -62,6 +66,12 @@ columns, the time column under its own name and class (the slot starts), and eac
 column under its own name, type and class (double, integer, logical, character, factor
 with its levels, \code{Date}, \code{POSIXct} with its zone, \code{difftime} with its
 units, integer64, or any class whose own \code{[} keeps it). \code{obs} is not modified.
+
+Each kind is rebuilt by its own package: a tibble, a data.table, a grouped frame with
+the same groups, a tsibble with the same key and index and the grid's step as its
+interval (a date-time step in hours, minutes and seconds), an xts or zoo indexed by the
+slot starts, with its column names and, for an xts, its time zone. An xts or zoo holds
+one storage type, so its values come back as that type.
 }
 \seealso{\code{\link{reallocateTime}}, the routine's text result.}
 \examples{

@@ -1,0 +1,63 @@
+# A tsibble is read through its key and index: the key plays `by`, the index `time`.
+# The result is a tsibble again, with the same key, its index the slot starts and its
+# interval the grid's step. tsibble is looked up when the call runs, not a dependency.
+
+tsibbleKind <- function(obs) {
+  list(kind = "tsibble", key = tsibble::key_vars(obs), index = tsibble::index_var(obs),
+       drop = tsibble::key_drop_default(obs),
+       groups = if (inherits(obs, "grouped_df")) groupColumns(obs))
+}
+
+# `by` and `time` of a tsibble: its key and index when left out; given, they must be them.
+tsibbleParts <- function(obs, kind, by, time, timeGiven, call) {
+  key <- kind$key
+  keyNames <- if (length(key)) quotedNames(key) else "no column"
+  if (timeGiven && !identical(time, kind$index)) {
+    stopFor(call, paste("`time` names %s, but `obs` is a tsibble indexed by `%s`: leave",
+                        "`time` out to use its index, or make `obs` a tibble first."),
+            quotedNames(time), kind$index)
+  }
+  if (!is.null(by) && !(is.character(by) && length(by) == length(key) && setequal(by, key))) {
+    stopFor(call, paste("`by` names %s, but `obs` is a tsibble keyed by %s: leave `by` out",
+                        "to re-grid each series of its key, or make `obs` a tibble first."),
+            quotedNames(by), keyNames)
+  }
+  if (length(kind$groups) && !setequal(kind$groups, key)) {
+    stopFor(call, paste("`obs` is a tsibble grouped by %s, not by its key (%s): ungroup it",
+                        "first; its key gives the series."),
+            quotedNames(kind$groups), keyNames)
+  }
+  list(obs = obs, by = if (length(key)) (if (is.null(by)) key else by), time = kind$index)
+}
+
+# The result as a tsibble keyed as `obs` was, indexed by the slot starts in `time`. A
+# grouped tsibble, grouped by its key, comes back grouped by it.
+asTsibble <- function(result, kind, time, step, axis) {
+  times <- .subset2(result, time)
+  interval <- if (length(times) && is.finite(routineNumber(step))) {
+    stepInterval(times, routineNumber(step), axis)
+  } else {
+    TRUE
+  }
+  built <- tsibble::build_tsibble(asTibble(result), key = !!kind$key,
+                                  index = !!as.name(time), interval = interval,
+                                  .drop = kind$drop)
+  if (length(kind$groups)) tsibble::group_by_key(built) else built
+}
+
+# The grid's step as a tsibble interval, in the index's own terms: a date-time step in
+# hours, minutes and seconds (whole days too, which tsibble reads from date-times in no
+# other way), any other as tsibble reads two slot starts one step apart.
+stepInterval <- function(times, step, axis) {
+  if (inherits(times, "POSIXct")) {
+    seconds <- step * if (is.null(axis$unit)) 1 else secondsPer[[axis$unit]]
+    whole <- floor(seconds)
+    fraction <- (seconds - whole) * 1000
+    return(tsibble::new_interval(hour = whole %/% 3600, minute = whole %% 3600 %/% 60,
+                                 second = whole %% 60, millisecond = fraction %/% 1,
+                                 microsecond = fraction %% 1 * 1000))
+  }
+  ends <- times[c(1L, 1L)]
+  ends[2L] <- ends[1L] + step
+  tsibble::interval_pull(ends)
+}
