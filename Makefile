@@ -12,6 +12,17 @@ TARBALL := $(PKG)_$(VERSION).tar.gz
 # missing ones are installed into .lib.
 export R_LIBS := $(LIB)$(if $(R_LIBS),:$(R_LIBS))
 
+# Without TZ, R asks timedatectl for the system's zone the first time a package wants it
+# (lubridate does as it loads, under tsibble), and where systemd does not run, the
+# complaint lands in R CMD check's output as a NOTE. R would read the same zone from
+# /etc/localtime.
+ifeq ($(TZ),)
+SYSTEM_TZ := $(shell readlink /etc/localtime 2>/dev/null | sed -n 's|.*zoneinfo/||p')
+ifneq ($(SYSTEM_TZ),)
+export TZ := $(SYSTEM_TZ)
+endif
+endif
+
 # Seed and counts of fuzz calls or formatcheck values: `make fuzz SEED=7 N=200000`,
 # `make formatcheck N=1e8` for long runs.
 SEED ?= 1
