@@ -230,9 +230,13 @@ timeRange <- function(column) {
 
 # Where a typed result's grid starts when no `origin` is given: on a date-time column
 # midnight, in the column's zone, of the earliest reading's day (a Date column: that day);
-# any other column counts from 0, as its numbers do.
+# a difftime column counts from 0 of its units, any other column from 0 as its numbers do.
+# A date-time column without a time has no slot; its origin still gives the starts the
+# column's class.
 defaultOrigin <- function(column, earliest) {
-  if (!inherits(column, c("POSIXct", "Date")) || !is.finite(earliest)) return(NULL)
+  if (inherits(column, "difftime")) return(0)
+  if (!inherits(column, c("POSIXct", "Date"))) return(NULL)
+  if (!is.finite(earliest)) earliest <- 0
   if (inherits(column, "Date")) return(.Date(floor(earliest)))
   zone <- attr(column, "tzone")[1L]
   if (is.null(zone)) zone <- ""

@@ -33,7 +33,8 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   columns. Otherwise the names of the value columns to re-grid.}
 \item{origin}{\code{NULL} (the default): on a \code{POSIXct} column, midnight, in the
   column's time zone, of the earliest reading's day; on a \code{Date} column, the
-  earliest reading's day; on numbers, 0. Otherwise as in \code{\link{reallocateTime}}.}
+  earliest reading's day (1970-01-01 when no reading has a time); on a \code{difftime}
+  column, 0 of its units; on numbers, 0. Otherwise as in \code{\link{reallocateTime}}.}
 \item{fill}{\code{"none"}, or \code{"last"}: a slot that no reading reached takes the
   values of the reading carried from the nearest earlier slot of its series, at most
   \code{maxgap} slots before it.}

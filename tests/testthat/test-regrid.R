@@ -20,3 +20,67 @@ test_that("regrid() keeps the slots and readings reallocateTime() keeps, typed",
     if (!is.null(by)) expect_identical(typed$id, texts$id, info = info)
   }
 })
+
+# Readings of a class of its own, whose `[` keeps the class and the unit.
+reading <- function(x, unit = "kPa") structure(x, unit = unit, class = "reading")
+
+# One value column of every class a typed result keeps.
+random_values <- function(n) {
+  pick <- function(pool) sample(pool, n, replace = TRUE)
+  values <- list(
+    level = pick(c(NaN, NA, -0, 0, 1, 3, 0.1 + 0.2, 1e-300)),
+    count = pick(c(-2L, 0L, 7L, NA)),
+    alarm = pick(c(TRUE, FALSE, NA)),
+    note = pick(c("ok", "NA", "", NA, "late")),
+    state = factor(pick(c("lo", "hi", NA)), levels = c("off", "lo", "hi", "spare")),
+    serviced = as.Date("2026-04-01") + pick(c(0, 3, NA, -400)),
+    seen = .POSIXct(1.7e9 + pick(c(0, 0.5, 3600, NA)), "America/Chicago"),
+    uptime = as.difftime(pick(c(1.5, 90, NA)), units = "mins"),
+    pressure = reading(pick(c(101.3, 99.9, NA))))
+  if (requireNamespace("bit64", quietly = TRUE)) {
+    values$serial <- bit64::as.integer64(pick(c("9007199254740993", "-1", NA)))
+  }
+  values[sample(names(values))]
+}
+
+test_that("the time column keeps its class, counted from the default origin", {
+  zone <- "Australia/Adelaide"
+  evening <- as.POSIXct("2026-04-04 22:10", tz = zone)
+  cases <- list(
+    list(time = as.difftime(c(1.5, 4), units = "mins"), step = 1,
+         starts = as.difftime(c(0, 1, 2, 3, 4), units = "mins"), v = c(NA, 1L, NA, NA, 2L)),
+    list(time = as.Date("2026-03-02") + c(0.5, 3), step = 2,
+         starts = as.Date("2026-03-02") + c(0, 2), v = 1:2),
+    list(time = evening + c(0, 3600), step = 3 * 3600,
+         starts = as.POSIXct(c("2026-04-04 00:00", "2026-04-04 03:00", "2026-04-04 06:00",
+                               "2026-04-04 09:00", "2026-04-04 12:00", "2026-04-04 15:00",
+                               "2026-04-04 18:00", "2026-04-04 21:00"), tz = zone),
+         v = c(rep(NA, 7), 2L)))
+  for (k in cases) {
+    got <- expect_silent(regrid(data.frame(time = k$time, v = 1:2), k$step))
+    expect_identical(got, data.frame(time = k$starts, v = k$v), info = class(k$time)[1])
+  }
+})
+
+test_that("zero rows give the columns of the input, typed, and no warning", {
+  local_global(`[.reading` = function(x, i) reading(unclass(x)[i], attr(x, "unit")))
+  values <- random_values(0)
+  zone <- "Australia/Adelaide"
+  times <- list(number = numeric(), Date = .Date(numeric()), POSIXct = .POSIXct(numeric(), zone),
+                difftime = as.difftime(numeric(), units = "mins"))
+  for (kind in names(times)) {
+    obs <- do.call(frame_of, c(list(site = character(), when = times[[kind]]), values))
+    expected <- obs[c("site", "when", names(values))]
+    expect_identical(expect_silent(regrid(obs, 2, by = "site", time = "when")), expected,
+                     info = kind)
+    expect_identical(expect_silent(regrid(obs[-1], 2, time = "when")), expected[-1],
+                     info = kind)
+    # With an endTime of its own, one series of empty slots.
+    got <- expect_silent(regrid(obs[-1], 2, endTime = 4, time = "when", fill = "last"))
+    empty <- lapply(values, function(column) column[rep(NA_integer_, 3)])
+    expect_identical(got[-1], do.call(frame_of, empty), info = kind)
+    expect_identical(class(got$when), class(times[[kind]]), info = kind)
+    expect_identical(attributes(got$when)[c("tzone", "units")],
+                     attributes(times[[kind]])[c("tzone", "units")], info = kind)
+  }
+})
