@@ -43,6 +43,27 @@ random_values <- function(n) {
   values[sample(names(values))]
 }
 
+test_that("the grid over the data's own range ends with the slot of the latest reading", {
+  # Each latest time sits where a grid ending at it would misjudge its slot: 0.3 is below
+  # the single start 0.3000000119, so its slot is 0.2; 1.8 is above the single start
+  # 1.7999999523 though 1.5 + 0.3 passes 1.8; 0.5 is a start though 0.4 + 0.1 passes it.
+  cases <- list(
+    list(time = c(0.1, 0.25, 0.3), step = 0.1, v = c(1L, NA, 3L)),
+    list(time = c(0.2, 1.8), step = 0.3, v = c(1L, rep(NA, 5), 2L)),
+    list(time = c(0.05, 0.5), step = 0.1, v = c(1L, rep(NA, 4), 2L)),
+    list(time = c(4, 2), step = 2, v = c(NA, 2L, 1L)),
+    list(time = c(-1, 0.5), step = 1, v = 2L))
+  for (k in cases) {
+    obs <- data.frame(time = k$time, v = seq_along(k$time))
+    expected <- data.frame(time = model_grid(10, k$step)[seq_along(k$v)], v = k$v)
+    for (late in c("last", "drop")) {
+      expect_identical(regrid(obs, k$step, late = late), expected,
+                       info = sprintf("times %s, step %g, late %s", toString(k$time), k$step,
+                                      late))
+    }
+  }
+})
+
 test_that("the time column keeps its class, counted from the default origin", {
   zone <- "Australia/Adelaide"
   evening <- as.POSIXct("2026-04-04 22:10", tz = zone)
