@@ -150,6 +150,7 @@ regridRows <- function(plan) {
   # out when they are not to land in it.
   bound <- if (plan$late == "drop" && slots) toSingle(grid[slots] + toSingle(routineNumber(step)))
   rowTexts <- !textsPerValue(list(integer()))
+  landed <- FALSE
   last <- if (!is.null(series)) series$start + series$size - 1L
   for (k in seq_len(count)) {
     take <- if (is.null(series)) seq_len(plan$rows) else series$rows[series$start[k]:last[k]]
@@ -170,8 +171,13 @@ regridRows <- function(plan) {
       }
       winners[[set]][at] <- slotWinners(setTimes, rows, endTime, step, rowTexts)[seq_len(slots)]
     }
+    # With `na.rm`, a reading lands whether or not its values are missing.
+    if (plan$naRm && !landed && slots) {
+      landed <- !all(is.na(slotWinners(times, take, endTime, step, rowTexts)[seq_len(slots)]))
+    }
   }
-  list(grid = grid, slots = slots, count = count, winners = winners,
+  if (!plan$naRm) landed <- !all(is.na(winners$all))
+  list(grid = grid, slots = slots, count = count, winners = winners, landed = landed,
        first = if (!is.null(series)) series$rows[series$start])
 }
 

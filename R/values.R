@@ -29,9 +29,7 @@ entries <- function(column, rows) {
 # missing, negative or left out as late. The warning gives both ranges, on the time
 # column's own scale.
 warnIfNoneLands <- function(regridded, plan) {
-  if (!plan$rows || any(vapply(regridded$winners, function(rows) any(!is.na(rows)), NA))) {
-    return(invisible())
-  }
+  if (!plan$rows || regridded$landed) return(invisible())
   grid <- regridded$grid
   span <- if (length(grid)) {
     end <- toSingle(grid[length(grid)] + toSingle(routineNumber(plan$step)))

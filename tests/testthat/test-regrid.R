@@ -43,6 +43,16 @@ random_values <- function(n) {
   values[sample(names(values))]
 }
 
+# The value of an expression and the texts of the warnings it gave.
+with_warnings <- function(expr) {
+  texts <- character()
+  value <- withCallingHandlers(expr, warning = function(w) {
+    texts <<- c(texts, conditionMessage(w))
+    invokeRestart("muffleWarning")
+  })
+  list(value = value, warnings = texts)
+}
+
 test_that("the grid over the data's own range ends with the slot of the latest reading", {
   # Each latest time sits where a grid ending at it would misjudge its slot: 0.3 is below
   # the single start 0.3000000119, so its slot is 0.2; 1.8 is above the single start
@@ -81,6 +91,48 @@ test_that("the time column keeps its class, counted from the default origin", {
     got <- expect_silent(regrid(data.frame(time = k$time, v = 1:2), k$step))
     expect_identical(got, data.frame(time = k$starts, v = k$v), info = class(k$time)[1])
   }
+})
+
+test_that("a call where no reading lands on the grid warns, naming both ranges", {
+  obs <- data.frame(time = c(1, 3, 2), level = c(1.5, NA, 2))
+  untimed <- transform(obs, time = NA_real_)
+  negative <- transform(obs, time = -time)
+  start <- as.POSIXct("2026-03-02 08:00", tz = "Europe/Berlin")
+  stamped <- data.frame(stamp = start + c(60, 600), level = 1:2)
+  span <- "the readings' times span 2026-03-02 08:01:00 CET to 2026-03-02 08:10:00 CET"
+  cases <- list(
+    list(quote(regrid(obs, 1, origin = 5)), "times span 1 to 3", "the grid has no slot", 0),
+    list(quote(regrid(obs, 1, 2, origin = 5)), "times span 1 to 3", "the grid spans 5 to 8", 3),
+    list(quote(regrid(untimed, 1)), "no reading has a time", "the grid has no slot", 0),
+    list(quote(regrid(untimed, 1, 3)), "no reading has a time", "the grid spans 0 to 4", 4),
+    list(quote(regrid(obs, 1, 0.5, late = "drop")), "times span 1 to 3",
+         "the grid spans 0 to 1", 1),
+    list(quote(regrid(negative, 1)), "times span -3 to -1", "the grid has no slot", 0),
+    list(quote(regrid(negative, 1, 2)), "times span -3 to -1", "the grid spans 0 to 3", 3),
+    list(quote(regrid(stamped, "1 min", time = "stamp", origin = start + 86400)), span,
+         "the grid has no slot", 0),
+    list(quote(regrid(stamped, "1 min", start + 30, time = "stamp", origin = start,
+                      late = "drop")),
+         span, "the grid spans 2026-03-02 08:00:00 CET to 2026-03-02 08:01:00 CET", 1))
+  for (k in cases) {
+    info <- deparse(k[[1]])
+    got <- with_warnings(eval(k[[1]]))
+    expect_length(got$warnings, 1)
+    expect_match(got$warnings, "No reading lands on the grid", fixed = TRUE, info = info)
+    expect_match(got$warnings, k[[2]], fixed = TRUE, info = info)
+    expect_match(got$warnings, k[[3]], fixed = TRUE, info = info)
+    expect_identical(nrow(got$value), as.integer(k[[4]]), info = info)
+    expect_true(all(is.na(got$value$level)), info = info)
+  }
+  # Readings that land are no cause for it, whatever their values.
+  silent <- list(
+    quote(regrid(transform(obs, level = NA_real_), 1, na.rm = TRUE)),
+    quote(regrid(obs["time"], 1, na.rm = TRUE)),
+    quote(regrid(obs, 1, values = character(), na.rm = TRUE)),
+    quote(regrid(obs, 1, 2.5, late = "drop")),
+    quote(regrid(obs[0, ], 1)))
+  for (call in silent) expect_silent(eval(call))
+  expect_identical(regrid(obs, 1, 2.5, late = "drop")$level, c(NA, 1.5, 2))
 })
 
 test_that("zero rows give the columns of the input, typed, and no warning", {
