@@ -142,6 +142,7 @@ regridRows <- function(plan) {
   if (!is.null(series) && (inherits(time, "integer64") ||
                            (!is.null(origin) && !(is.double(time) && is.atomic(time))))) {
     time <- offsetsOf(time, plan$axis, call)
+    origin <- NULL
   }
   if (is.null(series) || inherits(time, "integer64") || !is.double(time) || !is.atomic(time)) {
     origin <- NULL

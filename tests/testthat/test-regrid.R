@@ -93,6 +93,13 @@ test_that("the time column keeps its class, counted from the default origin", {
   }
 })
 
+test_that("series of a whole-number time column are counted from the origin once", {
+  obs <- data.frame(site = c("a", "b", "a", "b"), t = c(3L, 5L, 4L, 8L), v = c(10, 20, 30, 40))
+  got <- regrid(obs, 2, by = "site", time = "t", origin = 3)
+  expect_identical(got, data.frame(site = rep(c("a", "b"), each = 3), t = rep(c(3, 5, 7), 2),
+                                   v = c(30, NA, NA, NA, 20, 40)))
+})
+
 test_that("a call where no reading lands on the grid warns, naming both ranges", {
   obs <- data.frame(time = c(1, 3, 2), level = c(1.5, NA, 2))
   untimed <- transform(obs, time = NA_real_)
