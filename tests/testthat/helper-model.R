@@ -170,3 +170,124 @@ in_fresh_session <- function(code, seconds = 60) {
     stdout = TRUE, stderr = TRUE, timeout = seconds,
     env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = ":")))))
 }
+
+# The rows of each series of `by`, in the order the series come: rows grouped by equal
+# `by` values, the groups in the order order() first meets them (NA last; integer64 ids by
+# their numbers). One group of all rows without `by`.
+series_rows <- function(obs, by) {
+  rows <- seq_len(nrow(obs))
+  if (!length(by)) return(list(rows))
+  ids <- lapply(by, function(name) obs[[name]])
+  keys <- lapply(ids, function(id) if (inherits(id, "integer64")) rank_integer64(id) else id)
+  groups <- list()
+  firsts <- integer()
+  for (row in rows[do.call(order, keys)]) {
+    same <- vapply(firsts, function(first) {
+      all(vapply(ids, function(id) identical(id[first], id[row]), logical(1)))
+    }, logical(1))
+    if (any(same)) {
+      at <- which(same)
+      groups[[at]] <- c(groups[[at]], row)
+    } else {
+      groups[[length(groups) + 1]] <- row
+      firsts <- c(firsts, row)
+    }
+  }
+  groups
+}
+
+# Slot starts up to `latest`: every start of the endless grid that is not above it.
+model_starts_to <- function(latest, step) {
+  step <- single(step)
+  starts <- numeric()
+  start <- 0
+  while (isTRUE(start <= latest)) {
+    starts <- c(starts, start)
+    start <- single(start + step)
+  }
+  starts
+}
+
+# The origin regrid() takes when none is given: midnight, in the column's zone, of the
+# earliest time's day for a POSIXct column (1970-01-01 when it has no time), that day for
+# a Date column, and 0 for any other.
+model_origin <- function(column) {
+  held <- as.double(unclass(column))
+  finite <- held[is.finite(held)]
+  earliest <- if (length(finite)) min(finite) else 0
+  if (inherits(column, "POSIXct")) {
+    zone <- attr(column, "tzone")
+    if (is.null(zone)) zone <- ""
+    as.POSIXct(format(.POSIXct(earliest, zone), "%Y-%m-%d"), tz = zone)
+  } else if (inherits(column, "Date")) {
+    .Date(floor(earliest))
+  } else {
+    0
+  }
+}
+
+# regrid() in R: step, endTime and maxgap as numbers in the time column's unit, origin a
+# number or a point of the column's class.
+# Per series and slot, the winner is the row with the largest time among the rows whose
+# time from the origin is >= 0 and below the sentinel, the first row on ties; with
+# `na.rm`, among the rows where that column is not missing. Each column is read at its
+# winners through its own `[`.
+model_typed <- function(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
+                        origin = NULL, fill = "none", maxgap = Inf, na.rm = FALSE,
+                        late = "last") {
+  column <- obs[[time]]
+  held <- as.double(unclass(column))
+  if (is.null(origin)) origin <- model_origin(column)
+  origin <- as.double(unclass(origin))
+  times <- held - origin
+  starts <- if (is.null(endTime)) {
+    model_starts_to(suppressWarnings(max(times[is.finite(times)])), step)
+  } else {
+    model_grid(endTime, step)
+  }
+  slots <- length(starts)
+  bound <- if (late == "drop" && slots) single(starts[slots] + single(step)) else sentinel
+  placed <- !is.na(times) & times >= 0 & times < sentinel & times < bound
+  slot_of <- function(x) max(which(starts <= x))
+  if (is.null(values)) values <- setdiff(names(obs), c(time, by))
+  sets <- if (na.rm) values else "all"
+  groups <- series_rows(obs, by)
+  winners <- setNames(lapply(sets, function(set) integer()), sets)
+  for (group in groups) {
+    for (set in sets) {
+      winner <- rep(NA_integer_, slots)
+      for (row in group) {
+        if (!placed[row] || !slots || (na.rm && is.na(obs[[set]][row]))) next
+        slot <- slot_of(times[row])
+        best <- winner[slot]
+        if (is.na(best) || times[row] > times[best]) winner[slot] <- row
+      }
+      if (fill == "last") {
+        reached <- winner
+        for (slot in seq_len(slots)) {
+          if (!is.na(reached[slot])) next
+          earlier <- which(!is.na(reached[seq_len(slot - 1)]))
+          if (length(earlier) && slot - max(earlier) <= maxgap) {
+            winner[slot] <- reached[max(earlier)]
+          }
+        }
+      }
+      winners[[set]] <- c(winners[[set]], winner)
+    }
+  }
+  firsts <- rep(vapply(groups, function(group) group[1], integer(1)), each = slots)
+  out <- list()
+  for (name in by) out[[name]] <- obs[[name]][firsts]
+  grid <- rep(starts, length(groups)) + origin
+  out[[time]] <- if (inherits(column, "POSIXct")) {
+    .POSIXct(grid, attr(column, "tzone"))
+  } else if (inherits(column, "Date")) {
+    .Date(grid)
+  } else if (inherits(column, "difftime")) {
+    .difftime(grid, units(column))
+  } else {
+    grid
+  }
+  for (name in values) out[[name]] <- obs[[name]][winners[[if (na.rm) name else "all"]]]
+  structure(out, class = "data.frame", row.names = .set_row_names(length(grid)))
+}

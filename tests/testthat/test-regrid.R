@@ -43,6 +43,42 @@ random_values <- function(n) {
   values[sample(names(values))]
 }
 
+# A time column of one kind, with a step, an endTime (a distance from the origin, or NULL)
+# and an origin (or NULL) on its axis; the model takes the same numbers.
+random_axis <- function(n, kind) {
+  pick <- function(pool) sample(pool, n, replace = TRUE)
+  k <- switch(kind,
+    double = {
+      step <- sample(c(0.1, 0.3, 0.5, 0.7, 1), 1)
+      starts <- model_grid(12 * step, step)
+      edges <- c(starts, starts * (1 + 2^-52), starts + single(step) * (1 - 2^-30),
+                 1.8, 0.4000000134110451)
+      list(time = pick(c(round(runif(8, -1, 13 * step), 2), edges, NA, NaN, -0, -1, Inf)),
+           step = step, origin = sample(list(NULL, 0, 2, -1.5), 1)[[1]])
+    },
+    integer = list(time = pick(c(-1L, 0:15, NA)), step = sample(c(0.5, 1, 2, 3), 1),
+                   origin = sample(list(NULL, 1L, 3), 1)[[1]]),
+    Date = list(time = as.Date("2026-03-26") + pick(c(NA, -1, 0:20, 4.5)),
+                step = sample(c(0.5, 1, 2, 7), 1),
+                origin = sample(list(NULL, as.Date("2026-03-27")), 1)[[1]]),
+    POSIXct = {
+      zone <- "Australia/Adelaide"
+      evening <- as.POSIXct("2026-04-04 21:00", tz = zone)
+      step <- sample(c(900, 1800, 3600, 5400), 1)
+      list(time = evening + pick(c(NA, -7200, round(runif(10, -3600, 12 * step)))),
+           step = step,
+           origin = sample(list(NULL, evening - 7200, as.POSIXct("2026-04-05", tz = zone)),
+                           1)[[1]])
+    },
+    difftime = list(time = as.difftime(pick(c(NA, -1, 0:20)) / 2, units = "mins"),
+                    step = sample(c(0.5, 1, 2), 1),
+                    origin = sample(list(NULL, 0, as.difftime(1, units = "mins")), 1)[[1]]))
+  k$endTime <- if (runif(1) < 0.5) runif(1, -0.5, 14) * k$step
+  k
+}
+
+listed <- function(x) if (is.null(x)) "NULL" else paste0("(", toString(format(x)), ")")
+
 # The value of an expression and the texts of the warnings it gave.
 with_warnings <- function(expr) {
   texts <- character()
@@ -52,6 +88,65 @@ with_warnings <- function(expr) {
   })
   list(value = value, warnings = texts)
 }
+
+test_that("regrid() keeps the model's readings, typed, on random frames of every class", {
+  local_global(`[.reading` = function(x, i) reading(unclass(x)[i], attr(x, "unit")))
+  set.seed(11)
+  for (i in 1:300) {
+    n <- sample(c(0:12, 25), 1)
+    kind <- sample(c("double", "integer", "Date", "POSIXct", "difftime"), 1)
+    k <- random_axis(n, kind)
+    columns <- c(list(when = k$time), random_values(n))
+    by <- sample(list(NULL, "site", c("site", "unit")), 1)[[1]]
+    if (length(by)) columns$site <- sample(c("north", "south", NA), n, TRUE)
+    if (length(by) == 2) columns$unit <- sample(2:1, n, TRUE)
+    obs <- do.call(frame_of, columns[sample(names(columns))])
+    kept <- obs
+    values <- if (runif(1) < 0.5) {
+      sample(setdiff(names(obs), c("when", by)), sample(0:4, 1))
+    }
+    fill <- sample(c("none", "last"), 1)
+    maxgap <- if (fill == "last") sample(c(Inf, 0, 1, 2), 1) else Inf
+    naRm <- runif(1) < 0.5
+    late <- sample(c("last", "drop"), 1)
+    info <- sprintf(paste("case %d: %s time, %d rows, step %g, endTime %s, origin %s, by %s,",
+                          "values %s, fill %s, maxgap %g, na.rm %s, late %s"),
+                    i, kind, n, k$step, listed(k$endTime), listed(k$origin), listed(by),
+                    listed(values), fill, maxgap, naRm, late)
+    got <- with_warnings(regrid(obs, k$step, k$endTime, by = by, time = "when",
+                                values = values, origin = k$origin, fill = fill,
+                                maxgap = maxgap, na.rm = naRm, late = late))
+    expected <- model_typed(obs, k$step, k$endTime, by = by, time = "when", values = values,
+                            origin = k$origin, fill = fill, maxgap = maxgap, na.rm = naRm,
+                            late = late)
+    numbered <- obs
+    numbered$row <- seq_len(n)
+    landed <- model_typed(numbered, k$step, k$endTime, by = by, time = "when", values = "row",
+                          origin = k$origin, late = late)$row
+    # Bit for bit as well: -0 stays -0, NaN stays NaN apart from NA. One expectation per
+    # case, for speed.
+    expect_identical(
+      list(result = got$value,
+           bits = identical(got$value, expected, num.eq = FALSE, single.NA = FALSE),
+           obs = identical(obs, kept),
+           warned = startsWith(got$warnings, "No reading lands on the grid")),
+      list(result = expected, bits = TRUE, obs = TRUE,
+           warned = if (n && all(is.na(landed))) TRUE else logical()),
+      info = info)
+    # The routine's own winners, its values the row numbers, read back from the columns.
+    if (!naRm && late == "last" && !is.null(k$endTime)) {
+      origin <- if (is.null(k$origin)) model_origin(k$time) else k$origin
+      rows <- do.call(frame_of, c(obs[c("when", by)], list(item2d = seq_len(n))))
+      texts <- reallocateTime(rows, k$endTime, k$step, by = by, time = "when", meta = NULL,
+                              origin = origin, fill = fill, maxgap = maxgap)
+      winners <- suppressWarnings(as.integer(texts$val))
+      read <- c(setNames(as.list(texts)[c(by, "time")], c(by, "when")),
+                lapply(as.list(obs)[setdiff(names(got$value), c(by, "when"))],
+                       function(column) column[winners]))
+      expect_identical(as.list(got$value), read[names(got$value)], info = info)
+    }
+  }
+})
 
 test_that("the grid over the data's own range ends with the slot of the latest reading", {
   # Each latest time sits where a grid ending at it would misjudge its slot: 0.3 is below
@@ -98,6 +193,45 @@ test_that("series of a whole-number time column are counted from the origin once
   got <- regrid(obs, 2, by = "site", time = "t", origin = 3)
   expect_identical(got, data.frame(site = rep(c("a", "b"), each = 3), t = rep(c(3, 5, 7), 2),
                                    v = c(30, NA, NA, NA, 20, 40)))
+})
+
+test_that("argument errors name the argument and what was given", {
+  obs <- data.frame(time = c(0.5, 1.5), level = 1:2, site = c("a", "b"))
+  cases <- list(
+    list(quote(regrid(obs, 1, values = "levl")),
+         c("`values` column `levl` is not in `obs`", "Did you mean `level`?")),
+    list(quote(regrid(obs, 1, values = "pressure")), "`values` column `pressure` is not in",
+         hint = FALSE),
+    list(quote(regrid(obs, 1, values = c("level", "time"))),
+         c("`values` column `time`", "the `time` column")),
+    list(quote(regrid(obs, 1, by = "site", values = c("level", "site"))),
+         c("`values` column `site`", "`by`")),
+    list(quote(regrid(obs, 1, values = 1)), c("`values`", "a double of length 1")),
+    list(quote(regrid(obs, 1, values = c("level", "level"))), c("`values`", "`level` twice")),
+    list(quote(regrid(obs, 1, na.rm = "yes")), c("`na.rm`", "TRUE or FALSE", "\"yes\"")),
+    list(quote(regrid(obs, 1, na.rm = NA)), c("`na.rm`", "not NA")),
+    list(quote(regrid(obs, 1, na.rm = c(TRUE, FALSE))), c("`na.rm`", "a logical of length 2")),
+    list(quote(regrid(obs, 1, late = "keep")), c("`late`", "\"last\" or \"drop\"", "\"keep\"")),
+    list(quote(regrid(obs, 1, late = NA)), c("`late`", "not NA")),
+    list(quote(regrid(list(time = 1, level = 2), 1)),
+         c("`obs` must be a data frame", "a list of length 2")),
+    list(quote(regrid(1:3, 1)), c("`obs` must be a data frame", "an integer of length 3")),
+    list(quote(regrid(obs, 1, time = "stamp")), "`time` column `stamp` is not in `obs`",
+         hint = FALSE),
+    list(quote(regrid(obs, 1, time = "tim")), c("`time` column `tim`", "Did you mean `time`?")),
+    list(quote(regrid(obs, 1, time = 2)), c("`time`", "a double of length 1")),
+    list(quote(regrid(obs, 1, by = "sensor")), "`by` column `sensor` is not in `obs`"),
+    list(quote(regrid(obs, 1, fill = "next")), c("`fill`", "\"next\"")),
+    list(quote(regrid(obs, 1, fill = "last", maxgap = -1)), c("`maxgap`", "-1")))
+  for (k in cases) {
+    info <- deparse(k[[1]])
+    e <- failure(eval(k[[1]]))
+    expect_s3_class(e, "error")
+    for (part in k[[2]]) expect_match(conditionMessage(e), part, fixed = TRUE, info = info)
+    if (isFALSE(k$hint)) expect_no_match(conditionMessage(e), "Did you mean", info = info)
+    expect_identical(conditionCall(e), k[[1]], info = info)
+  }
+  expect_error(regrid(obs), "\"step\" is missing")
 })
 
 test_that("a call where no reading lands on the grid warns, naming both ranges", {
