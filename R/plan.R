@@ -33,6 +33,7 @@ planCall <- function(obs, endTime, step, by, time, timeGiven, value, meta, metaG
   if (length(by)) {
     plan$ids <- .subset(obs, by)
     plan$series <- seriesIn(plan$ids, length(column), call, obs)
+    columns[-1L] <- seriesTexts(columns[-1L], c(value, meta), length(column), call)
   } else {
     columns$time <- offsetsOf(column, plan$axis, call)
   }

@@ -44,7 +44,7 @@ regridSeries <- function(plan) {
   }, error = conditionMessage)
   if (!is.null(failed)) refuseTooLarge(size, sub("[.]$", "", failed), call)
   # A class's own `[` may fail for reasons of its own: its error reaches the user as it is.
-  for (name in names(ids)[vapply(ids, is.object, NA)]) out[[name]] <- ids[[name]][idRows]
+  for (name in names(ids)[vapply(ids, is.object, NA)]) out[[name]] <- rowsOf(ids[[name]], idRows)
   # Each series gets its rows straight from the input columns, through their own `[`: one
   # copy of each column in all, a series at a time. Times of a date-time axis are the
   # numbers they hold less the origin, counted per series, so that no shifted copy of the

@@ -12,6 +12,41 @@ seriesIn <- function(ids, rows, call, obs = NULL) {
   seriesOf(ids)
 }
 
+# The value and meta columns as the series take their rows of them, each through its own
+# `[`. Base `[` strips a class with no `[` of its own, and with it the class's
+# as.character(): such a column is turned into its texts once, as the routine turns it
+# without `by` (as.character() evaluated where the routine evaluates it), and the series
+# take their rows of the texts. The texts must be one per element.
+seriesTexts <- function(columns, names, rows, call) {
+  for (k in seq_along(columns)) {
+    column <- columns[[k]]
+    if (!is.object(column) || !isNumberType(column) || length(column) < rows ||
+        is.object(column[0L])) {
+      next
+    }
+    texts <- eval(as.call(list(as.name("as.character"), column)), globalenv())
+    what <- sprintf("as.character() of `%s` column `%s`", c("value", "meta")[k], names[k])
+    if (!is.character(texts)) refuse(call, "%s gives %s, not texts.", what, describe(texts))
+    if (length(texts) < rows) {
+      routineError("Rcpp::index_out_of_bounds", call, "%s gives %d texts for its %d elements.",
+                   what, length(texts), length(column))
+    }
+    columns[[k]] <- texts
+  }
+  columns
+}
+
+# The entries of a column at `rows`, through its own `[`. A class with no `[` of its own,
+# which base `[` strips, gets its class and its other attributes back.
+rowsOf <- function(column, rows) {
+  taken <- column[rows]
+  if (!is.object(column) || is.object(taken)) return(taken)
+  kept <- attributes(column)
+  kept[c("names", "dim", "dimnames")] <- NULL
+  attributes(taken) <- c(attributes(taken), kept)
+  taken
+}
+
 # Rows to series: `ids` are the `by` columns. Series come in the order order() gives on
 # those columns (NA last), rows within a series in their input order: series k is
 # rows[start[k] + 0:(size[k] - 1)].
@@ -98,7 +133,7 @@ codesOf <- function(column) {
 # The order of the distinct values found at rows `first`, as order() sees them (a class's
 # own xtfrm(), integer64's own order), equal ones in the order they first appear.
 valueOrder <- function(column, first) {
-  values <- column[first]
+  values <- rowsOf(column, first)
   if (inherits(values, "integer64")) return(bit64::order(values))
   if (is.object(values)) values <- as.vector(xtfrm(values))
   order(values, first)

@@ -209,7 +209,10 @@ columns; \code{\link{regrid}} gives it back as its own class.
   \code{NA} are two such series, both last, the one that comes first in \code{obs}
   first. The rows are put in order once, and each series is handed to the routine as a
   light frame of its own rows, taken from the input columns with their own \code{[}
-  method. An \code{obs} of zero rows gives a result of zero rows with the same columns.
+  method. A value or meta column whose class has no \code{[} method of its own, which
+  base \code{[} would strip of its class and its \code{as.character()} method, is
+  turned into its texts once, as a call without \code{by} turns it; a \code{by} column
+  of such a class keeps its class and attributes. An \code{obs} of zero rows gives a result of zero rows with the same columns.
 
   The whole result is made before the first series is re-gridded, so that one too large
   to hold fails at once, not after the work: more rows than a data frame can hold

@@ -218,6 +218,47 @@ test_that("classed columns are subset and ordered through their own methods", {
   expect_identical(got$val, c("f", "d", "e", "b", "a", "NA"))
 })
 
+test_that("a class with no `[` of its own keeps its texts, class and order with by", {
+  # Texts that show the unit and the reading's rank in the whole column, as a method
+  # written for a whole column may; a `[` of base strips the class.
+  local_global(
+    as.character.celsius = function(x, ...) {
+      paste0(unclass(x), " ", attr(x, "unit"), " #", rank(unclass(x), ties.method = "first"))
+    },
+    xtfrm.celsius = function(x) -as.vector(unclass(x)))
+  celsius <- function(x) structure(x, unit = "C", class = "celsius")
+  one <- data.frame(time = 0.5, s = "a")
+  one$item2d <- celsius(20)
+  expect_identical(reallocateTime(one, 1, 1, by = "s")$val, c("20 C #1", "NA"))
+  frame <- data.frame(sensor = rep(c("b", "a", "c"), 70), t = seq(0, 2.09, by = 0.01),
+                      n = 1:210)
+  frame$reading <- celsius(round(sin(1:210) * 30, 1))
+  frame$level <- celsius(rep(c(3, 1, 2, 1, 3), 42))
+  texts <- frame
+  texts$reading <- as.character(frame$reading)
+  texts$level <- as.character(frame$level)
+  cases <- list(
+    list(value = "reading"),
+    list(value = "n", meta = "reading"),
+    list(value = "reading", meta = "level"),
+    list(value = "reading", end = 20),
+    list(value = "reading", by = c("sensor", "n")))
+  for (k in cases) {
+    by <- if (is.null(k$by)) "sensor" else k$by
+    end <- if (is.null(k$end)) 2 else k$end
+    args <- list(endTime = end, step = 1, by = by, time = "t", value = k$value,
+                 meta = k$meta)
+    info <- paste(k$value, k$meta, end, toString(by))
+    expect_identical(do.call(reallocateTime, c(list(frame), args)),
+                     do.call(reallocateTime, c(list(texts), args)), info = info)
+  }
+  # As a by column it keeps its class and unit, and its series come in its own order.
+  got <- reallocateTime(frame, 2, 1, by = "level", time = "t", value = "n")
+  expect_identical(got$level, celsius(rep(c(3, 2, 1), each = 3)))
+  expect_identical(got[-1L], reallocateTime(transform(frame, level = -unclass(level)), 2, 1,
+                                            by = "level", time = "t", value = "n")[-1L])
+})
+
 test_that("integer64 ids and values keep their numbers, ids in numeric order", {
   skip_if_not_installed("bit64")
   big <- bit64::as.integer64(c("9007199254740993", "-1", "-3", NA, "-1", "2"))
