@@ -38,14 +38,27 @@ refuseFactor <- function(name, call) {
 }
 
 # endTime and step must each be one value the routine can read as a number; a step may
-# also be a text such as "5 min", which is read here, once, as a duration.
-checkNumber <- function(x, name, call) {
+# also be a text such as "5 min", which is read here, once, as a duration. A text endTime
+# is refused with what to give instead for the column that `time` names in `obs`.
+checkNumber <- function(x, name, call, obs = NULL, time = NULL) {
   what <- argumentWanted(name)
   if (length(x) != 1L) {
     refuse(call, "`%s` must be %s, not %s: Expecting a single value: [extent=%d].", name,
            what, describe(x), length(x))
   }
   if (name == "step" && is.character(x)) return(readDuration(x, name, call))
+  if (is.character(x)) {
+    column <- if (is.list(obs) && isName(time)) .subset2(obs, time)
+    instead <- if (inherits(column, c("POSIXct", "POSIXlt"))) {
+      sprintf("for the POSIXct `time` column `%s`, give a date-time made with as.POSIXct()",
+              time)
+    } else if (inherits(column, "Date")) {
+      sprintf("for the Date `time` column `%s`, give a date made with as.Date()", time)
+    }
+    refuse(call, "`%s` must be %s, not %s: %s.", name, what, shown(x),
+           if (is.null(instead)) "give a number, made with as.numeric() for instance"
+           else paste0(instead, ", or a number"))
+  }
   if (!isNumberType(x) && !inherits(x, "POSIXlt")) {
     refuse(call, "`%s` must be %s, not %s: %s", name, what, describe(x),
            routineTypeMessage(x))

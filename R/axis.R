@@ -20,7 +20,8 @@ timeAxis <- function(column, name, origin, call) {
       !(originKind == kind || (kind == "number" && originKind != "difftime") ||
           (kind == "difftime" && originKind == "number"))) {
     stopFor(call, "`origin` must be %s for the %s `time` column `%s`, not %s.",
-            pointWanted(kind), kindName(kind, column), name, describe(origin))
+            pointWanted(kind), kindName(kind, column), name,
+            describe(if (is.null(exact)) origin else exact))
   }
   if (!is.finite(unclass(origin))) {
     stopFor(call, "`origin` is %s: it must be %s for the %s `time` column `%s`.",

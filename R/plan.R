@@ -18,7 +18,7 @@ planCall <- function(obs, endTime, step, by, time, timeGiven, value, meta, metaG
       (!metaGiven || (identical(meta, "meta") && "meta" %in% names(obs)))) {
     return(planAsGiven(plan, obs, endTime, step, fill, maxgap))
   }
-  checkNumber(endTime, "endTime", call)
+  checkNumber(endTime, "endTime", call, obs, time)
   step <- checkNumber(step, "step", call)
   checkNames(obs, by, time, value, meta, metaGiven, call, inherits(obs, "grouped_df"))
   column <- .subset2(obs, time)
@@ -86,7 +86,7 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   by <- frame$by
   time <- frame$time
   plan <- list(call = call, kind = frame$kind, typed = TRUE, ids = NULL, series = NULL)
-  if (!is.null(endTime)) checkNumber(endTime, "endTime", call)
+  if (!is.null(endTime)) checkNumber(endTime, "endTime", call, obs, time)
   step <- checkNumber(step, "step", call)
   if (!is.data.frame(obs)) {
     stopFor(call, "`obs` must be a data frame, not %s.", describe(obs))

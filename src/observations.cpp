@@ -80,6 +80,7 @@ TextColumn readText(SEXP column) {
         } else {
             text.made = asCharacter(column);
             text.values = text.made;
+            text.elements = Rf_xlength(column);
         }
         break;
     case CHARSXP:
@@ -98,12 +99,19 @@ TextColumn readText(SEXP column) {
     return text;
 }
 
+// A column of enough elements whose as.character method gives too few texts is the
+// method's fault, and said so.
 void requireRows(const TextColumn& column, const char* name, R_xlen_t rows) {
     R_xlen_t length = Rf_xlength(column.values);
-    if (length < rows) {
-        throw Rcpp::index_out_of_bounds("Column `%s` has %i elements but `time` has %i.",
-                                        name, length, rows);
+    if (length >= rows) return;
+    R_xlen_t elements = column.elements < 0 ? length : column.elements;
+    if (elements >= rows) {
+        throw Rcpp::index_out_of_bounds(
+            "as.character() of column `%s` gives %i texts for its %i elements.", name, length,
+            elements);
     }
+    throw Rcpp::index_out_of_bounds("Column `%s` has %i elements but `time` has %i.", name,
+                                    elements, rows);
 }
 
 }  // namespace

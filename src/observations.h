@@ -7,10 +7,12 @@
 // base as.character in effect) is kept as it is and turned into text for the winning
 // rows only: as.character is element-wise there, so the texts are the same.
 // Columns of the frame are kept alive by the frame; `made` holds a vector made here.
+// `elements` is the length of the column whose texts as.character made, -1 otherwise.
 struct TextColumn {
     SEXP values = R_NilValue;
     Rcpp::RObject made;
     bool perWinner = false;
+    R_xlen_t elements = -1;
 };
 
 struct Observations {

@@ -45,10 +45,11 @@ test_that("endTime and step must be one number", {
     list(bad = numeric(), msg = msg_extent(0)),
     list(bad = c(1, 2), msg = msg_extent(2)),
     list(bad = c("a", "b", "c"), msg = msg_extent(3)),
-    list(bad = "1", msg = msg_type("character")),
+    list(bad = "1", msg = msg_type("character"), end = "not \"1\": give a number"),
     list(bad = list(1), msg = msg_type("list")))
   for (k in cases) {
-    expect_error(reallocateTime(one, k$bad, 1), k$msg, fixed = TRUE, info = "endTime")
+    end <- if (is.null(k$end)) k$msg else k$end
+    expect_error(reallocateTime(one, k$bad, 1), end, fixed = TRUE, info = "endTime")
     expect_error(reallocateTime(one, 1, k$bad), k$msg, fixed = TRUE, info = "step")
   }
 })
@@ -62,7 +63,7 @@ test_that("endTime is converted first, then step, then the observation frame", {
   trap <- structure(1, class = "trap")
   cases <- list(
     list(end = c(1, 2), step = NULL, msg = "[extent=2]"),
-    list(end = "a", step = c(1, 2), msg = "[type=character; target=double]"),
+    list(end = "a", step = c(1, 2), msg = "`endTime` must be one number or date-time"),
     list(end = 1, step = NULL, msg = "[extent=0]"),
     list(end = 1, step = "a", msg = "[type=character; target=double]"))
   for (k in cases) {
@@ -104,8 +105,8 @@ test_that("only the three-argument call routine is registered", {
 test_that("endTime and step the routine cannot take are errors naming them, of its class", {
   cases <- list(
     list(call = quote(reallocateTime(one, "3", 1)), msg = paste(
-      "`endTime` must be one number or date-time, not a character of length 1: Not",
-      "compatible with requested type: [type=character; target=double].")),
+      "`endTime` must be one number or date-time, not \"3\": give a number, made with",
+      "as.numeric() for instance.")),
     list(call = quote(reallocateTime(one, 1, list(1))), msg = paste(
       "`step` must be one number, a difftime or a text such as \"5 min\", not a list of",
       "length 1: Not compatible with requested type: [type=list; target=double].")),

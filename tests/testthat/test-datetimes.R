@@ -97,6 +97,12 @@ test_that("integer64 times, endTime, step and origin are read as their numbers",
       }
     }
   }
+  # An integer64 origin is a number: not one for a date-time column, and said so.
+  e <- failure(reallocateTime(data.frame(time = utc + 5, item2d = "a"), 60, 1,
+                              origin = big(5)))
+  expect_identical(conditionMessage(e), paste(
+    "`origin` must be a POSIXct for the POSIXct `time` column `time`, not an integer64 of",
+    "length 1."))
 })
 
 test_that("origin = 0 on numbers is the call without it", {
@@ -287,8 +293,13 @@ test_that("date-time arguments that do not fit are errors naming the argument", 
       "`endTime` must be a POSIXct, a difftime or a number of secs from `origin`, not a",
       "Date of length 1.")),
     list(obs = clock, origin = utc, end = "600", class = compatible, msg = paste(
-      "`endTime` must be one number or date-time, not a character of length 1: Not",
-      "compatible with requested type: [type=character; target=double].")),
+      "`endTime` must be one number or date-time, not \"600\": for the POSIXct `time`",
+      "column `time`, give a date-time made with as.POSIXct(), or a number.")),
+    list(obs = days, origin = day, end = "2026-03-04", class = compatible,
+         msg = "for the Date `time` column `time`, give a date made with as.Date(), or a"),
+    list(obs = numbers, origin = 0, end = "600", class = compatible,
+         msg = "not \"600\": give a number, made with as.numeric() for instance."),
+
     list(obs = clock, origin = utc, step = "1 month", class = compatible, msg = paste(
       "`step` must be a number, a difftime or a text such as \"30 sec\", \"5 min\",",
       "\"2 hours\", \"1 day\" or \"1 week\", not \"1 month\"")),

@@ -29,6 +29,41 @@ test_that("a missing or unconvertible column is an error, the first fault report
   }
 })
 
+test_that("an as.character() method that gives too few texts is named, not its column", {
+  # One text for any number of values; "sliced" has a `[` of its own, which keeps it.
+  local_global(as.character.single = function(x, ...) "one",
+               `[.sliced` = function(x, i) structure(unclass(x)[i], class = c("sliced", "single")))
+  single <- function(x) structure(x, class = "single")
+  sliced <- function(x) structure(x, class = c("sliced", "single"))
+  method <- function(name, texts, elements) {
+    sprintf("as.character() of column `%s` gives %d texts for its %d elements.", name, texts,
+            elements)
+  }
+  cases <- list(
+    list(obs = frame_of(time = c(0.5, 1, 2), item2d = single(1:3)),
+         msg = method("item2d", 1, 3)),
+    list(obs = frame_of(time = c(0.5, 1, 2), item2d = 1:3, meta = single(c(1, 2, 3))),
+         msg = method("meta", 1, 3)),
+    list(obs = frame_of(time = c(0.5, 1, 2), item2d = single(1:4)),
+         msg = method("item2d", 1, 4)),
+    # A column shorter than `time` is the column's fault, whatever its method gives.
+    list(obs = frame_of(time = c(0.5, 1, 2), item2d = single(1:2)),
+         msg = "Column `item2d` has 2 elements but `time` has 3."),
+    list(obs = frame_of(time = c(0.5, 1, 2), item2d = sliced(1:3), s = c("a", "b", "a")),
+         by = "s", msg = method("item2d", 1, 2)))
+  for (k in cases) {
+    call <- bquote(reallocateTime(.(k$obs), 2, 1, by = .(k$by)))
+    e <- failure(eval(call))
+    expect_s3_class(e, "Rcpp::index_out_of_bounds")
+    expect_identical(conditionMessage(e), k$msg)
+    expect_identical(conditionCall(e), call)
+    if (is.null(k$by)) {
+      expect_error(.Call("_plovra_reallocateTime_", k$obs, 2, 1, PACKAGE = "plovra"), k$msg,
+                   fixed = TRUE)
+    }
+  }
+})
+
 test_that("the first column of a name is used", {
   obs <- data.frame(time = 1, item2d = "a", meta = "m", time = 0, item2d = "b", meta = "n",
                     check.names = FALSE)

@@ -252,6 +252,27 @@ test_that("a class with no `[` of its own keeps its texts, class and order with 
     expect_identical(do.call(reallocateTime, c(list(frame), args)),
                      do.call(reallocateTime, c(list(texts), args)), info = info)
   }
+  # Its texts must be texts, one per element: the method is named, with the user's column.
+  local_global(as.character.single = function(x, ...) "one",
+               as.character.numbered = function(x, ...) seq_along(x))
+  frame$short <- structure(frame$n, class = "single")
+  frame$numbered <- structure(frame$n, class = "numbered")
+  failures <- list(
+    list(args = list(value = "short"), class = "Rcpp::index_out_of_bounds",
+         msg = "as.character() of `value` column `short` gives 1 texts for its 210 elements."),
+    list(args = list(value = "n", meta = "short"), class = "Rcpp::index_out_of_bounds",
+         msg = "as.character() of `meta` column `short` gives 1 texts"),
+    list(args = list(value = "numbered"), class = "Rcpp::not_compatible", msg = paste(
+      "as.character() of `value` column `numbered` gives an integer of length 210, not",
+      "texts.")))
+  for (k in failures) {
+    call <- as.call(c(quote(reallocateTime), quote(frame), 2, 1, by = "sensor", time = "t",
+                      k$args))
+    e <- failure(eval(call))
+    expect_s3_class(e, k$class)
+    expect_match(conditionMessage(e), k$msg, fixed = TRUE)
+    expect_identical(conditionCall(e), call)
+  }
   # As a by column it keeps its class and unit, and its series come in its own order.
   got <- reallocateTime(frame, 2, 1, by = "level", time = "t", value = "n")
   expect_identical(got$level, celsius(rep(c(3, 2, 1), each = 3)))
