@@ -152,6 +152,17 @@ regridRows <- function(plan) {
   bound <- if (plan$late == "drop" && slots) toSingle(grid[slots] + toSingle(routineNumber(step)))
   rowTexts <- !textsPerValue(list(integer()))
   landed <- FALSE
+  # Many series get their rows' positions within the series as texts made once: the
+  # routine hands back the very strings it is given, so that it makes no text for a
+  # winner, and the same texts serve every series. Not when there would be more of them
+  # than winners' texts the routine could make. as.character() defers the texts of
+  # numbers until they are read, and a subset of them again; writing one element makes
+  # them all at once.
+  positions <- NULL
+  if (!is.null(series) && count && max(series$size) <= sum(pmin(series$size, slots))) {
+    positions <- base::as.character(seq_len(max(series$size)))
+    positions[1L] <- "1"
+  }
   last <- if (!is.null(series)) series$start + series$size - 1L
   for (k in seq_len(count)) {
     take <- if (is.null(series)) seq_len(plan$rows) else series$rows[series$start[k]:last[k]]
@@ -170,11 +181,13 @@ regridRows <- function(plan) {
         rows <- take[kept]
         setTimes <- times[kept]
       }
-      winners[[set]][at] <- slotWinners(setTimes, rows, endTime, step, rowTexts)[seq_len(slots)]
+      winners[[set]][at] <- slotWinners(setTimes, rows, endTime, step, rowTexts,
+                                        positions)[seq_len(slots)]
     }
     # With `na.rm`, a reading lands whether or not its values are missing.
     if (plan$naRm && !landed && slots) {
-      landed <- !all(is.na(slotWinners(times, take, endTime, step, rowTexts)[seq_len(slots)]))
+      landed <- !all(is.na(slotWinners(times, take, endTime, step, rowTexts,
+                                       positions)[seq_len(slots)]))
     }
   }
   if (!plan$naRm) landed <- !all(is.na(winners$all))
@@ -182,13 +195,22 @@ regridRows <- function(plan) {
        first = if (!is.null(series)) series$rows[series$start])
 }
 
-# The winner of each slot among `rows`, whose times are `times`; NA where none. The row
-# numbers go to the routine as integers, whose texts it writes itself, unless a user's
+# The winner of each slot among `rows`, whose times are `times`; NA where none. With
+# `positions`, the texts of 1, 2, ... at least as many as `rows`, the routine is given
+# each row's position among `rows` (it reads no further than the times). Otherwise the
+# row numbers go to it as integers, whose texts it writes itself, unless a user's
 # as.character() is in effect, which the routine would call on them.
-slotWinners <- function(times, rows, endTime, step, rowTexts) {
-  if (rowTexts) rows <- base::as.character(rows)
-  texts <- .subset2(regridOne(lightFrame(list(time = times, item2d = rows)), endTime, step),
+slotWinners <- function(times, rows, endTime, step, rowTexts, positions = NULL) {
+  values <- if (!is.null(positions)) {
+    positions
+  } else if (rowTexts) {
+    base::as.character(rows)
+  } else {
+    rows
+  }
+  texts <- .subset2(regridOne(lightFrame(list(time = times, item2d = values)), endTime, step),
                     "val")
-  texts[texts == "NA"] <- NA_character_
-  as.integer(texts)
+  # "NA", the text of an empty slot, reads as NA.
+  read <- strtoi(texts, 10L)
+  if (is.null(positions)) read else rows[read]
 }

@@ -298,3 +298,25 @@ test_that("zero rows give the columns of the input, typed, and no warning", {
                      attributes(times[[kind]])[c("tzone", "units")], info = kind)
   }
 })
+
+test_that("many short series and a long one among short ones keep the model's winners", {
+  set.seed(12)
+  frames <- list(
+    short = data.frame(id = rep(sprintf("s%02d", 1:40), each = 6)),
+    long = data.frame(id = c(rep("long", 300), rep(c("a", "b"), each = 3))))
+  for (kind in names(frames)) {
+    obs <- frames[[kind]]
+    n <- nrow(obs)
+    obs$time <- round(runif(n, 0, 6), 1)
+    obs$x <- replace(round(rnorm(n), 2), sample(n, n %/% 4), NA)
+    obs$n <- replace(sample(100L, n, TRUE), sample(n, n %/% 4), NA)
+    obs$f <- factor(sample(c("ok", "check", NA), n, TRUE), levels = c("ok", "check"))
+    obs <- obs[sample(n), ]
+    rownames(obs) <- NULL
+    for (naRm in c(FALSE, TRUE)) for (late in c("last", "drop")) {
+      expect_identical(regrid(obs, 0.5, endTime = 4, by = "id", na.rm = naRm, late = late),
+                       model_typed(obs, 0.5, 4, by = "id", na.rm = naRm, late = late),
+                       info = sprintf("%s series, na.rm %s, late %s", kind, naRm, late))
+    }
+  }
+})
