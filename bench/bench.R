@@ -638,3 +638,163 @@ cat("\nTargets (fill, partitions)\n")
 for (t in fillTargets) {
   cat(sprintf("  %-3s %-58s %9.2f  %s\n", t[[1]], t[[2]], t[[3]], verdict(t[[5]](t[[3]], t[[4]]))))
 }
+
+# Typed results. W10: regrid() beside the routine's texts on W2's rows (1e7 times in
+# random order) with numeric values, the same grid; regrid()'s values written as text are
+# checked to be the routine's texts. W11: a week of 100 sensors in minutes with five value
+# columns of different types, regrid() beside data.table, each contender checked
+# identical() to regrid()'s frame first. The contenders place the readings on regrid()'s
+# own slot starts, the single-precision grid, by findInterval() (or floor(), checked),
+# keep each slot's latest reading (the first row on ties), and take every value column at
+# those rows over the full grid of sensors and slots.
+typedTargets <- list()
+if ("regrid" %in% getNamespaceExports("plovra")) {
+  set.seed(20261222)
+  cat("\nW10: W2's rows (1e7 times in random order) with numeric item2d, regrid() beside the",
+      "routine's texts\n")
+  typedObs <- data.frame(time = runif(1e7, 0, 1e4), item2d = sensorValues(1e7))
+  typedCall <- function() regrid(typedObs, 0.1, endTime = 1e4, values = "item2d")
+  textCall <- function() routine(typedObs, grid)
+  typedPeak <- extraPeakMb(typedCall)
+  textPeak <- extraPeakMb(textCall)
+  typed <- typedCall()
+  texts <- textCall()
+  written <- as.character(typed$item2d)
+  written[is.na(written)] <- "NA"
+  same <- identical(typed$time, texts$time) && identical(written, texts$val) &&
+    is.double(typed$item2d)
+  cat(sprintf("  regrid()'s doubles written as text are the routine's texts: %s\n",
+              if (same) "yes" else "NO"))
+  if (!same) stop("regrid() does not reproduce the routine's result")
+  rm(typed, texts, written)
+  w10Seconds <- medianSeconds(list(`regrid(), typed` = typedCall,
+                                   `reallocateTime(), texts` = textCall), runs)
+  for (name in names(w10Seconds)) {
+    cat(sprintf("    %-28s %10s   %.2fx the routine's texts\n", name,
+                formatSeconds(w10Seconds[[name]]),
+                w10Seconds[[name]] / w10Seconds[["reallocateTime(), texts"]]))
+  }
+  cat(sprintf("  extra peak memory: regrid() %.1f MB, reallocateTime() %.1f MB\n", typedPeak,
+              textPeak))
+  rm(typedObs)
+  typedTargets <- c(typedTargets, list(
+    list("W10", "regrid() typed / reallocateTime() texts <= 1.05",
+         w10Seconds[["regrid(), typed"]] / w10Seconds[["reallocateTime(), texts"]], 1.05, `<=`)))
+
+  cat("\nW11: 1e7 rows, 100 sensors, a week of POSIXct stamps in random order, step \"1 min\",",
+      "five value columns: double, integer, factor, character, POSIXct\n")
+  w11Start <- as.POSIXct("2026-12-14 00:00:00", tz = "UTC")
+  weekLog <- data.frame(
+    sensor = sample(sprintf("sensor%03d", 1:100), 1e7, TRUE),
+    stamp = w11Start + runif(1e7, 0, 7 * 86400),
+    temp = sensorValues(1e7),
+    humidity = sample(0:100, 1e7, TRUE),
+    status = factor(sample(c("ok", "warn", "fail", "service"), 1e7, TRUE,
+                           c(0.9, 0.05, 0.03, 0.02))),
+    note = sample(words, 1e7, TRUE),
+    serviced = w11Start - sample(0:30, 1e7, TRUE) * 86400)
+  valueColumns <- c("temp", "humidity", "status", "note", "serviced")
+  typedWeek <- function(...) regrid(weekLog, "1 min", by = "sensor", time = "stamp", ...)
+  weekPeak <- extraPeakMb(typedWeek)
+  expected <- typedWeek()
+  resultMb <- sum(vapply(expected, function(column) as.double(object.size(column)), 0)) / 2^20
+  inputColumnMb <- 8 * 1e7 / 2^20
+  # regrid()'s own grid, read off its result: the origin is midnight of the first day.
+  stopifnot(identical(expected$stamp[1L], w11Start))
+  weekGrid <- list(origin = as.numeric(w11Start), series = sort(unique(weekLog$sensor)))
+  weekGrid$slots <- nrow(expected) / length(weekGrid$series)
+  weekGrid$starts <- as.numeric(expected$stamp[seq_len(weekGrid$slots)]) - weekGrid$origin
+
+  # The typed frame at the winning rows `at`, one per slot of every sensor (NA: none).
+  typedFrameAt <- function(obs, g, at) {
+    out <- list(sensor = rep(g$series, each = g$slots),
+                stamp = .POSIXct(rep.int(g$starts, length(g$series)) + g$origin, "UTC"))
+    for (name in valueColumns) out[[name]] <- obs[[name]][at]
+    structure(out, row.names = .set_row_names(length(at)), class = "data.frame")
+  }
+  # Each reading's slot on regrid()'s starts; a reading past the last start is in the last.
+  slotTable <- function(obs, g, floorSlots = FALSE) {
+    offset <- as.numeric(obs$stamp) - g$origin
+    slot <- if (floorSlots) {
+      pmin(as.integer(floor(offset / 60)) + 1L, g$slots)
+    } else {
+      findInterval(offset, g$starts)
+    }
+    DT <- data.table(sensor = obs$sensor, slot = slot, time = offset, row = seq_along(offset))
+    DT[slot >= 1L]
+  }
+  onFullGrid <- function(DT, g) {
+    DT[CJ(sensor = g$series, slot = seq_len(g$slots)), on = c("sensor", "slot"), x.row]
+  }
+  sortUnique <- function(obs, g, floorSlots = FALSE) {
+    DT <- slotTable(obs, g, floorSlots)
+    setorder(DT, sensor, slot, -time, row)
+    typedFrameAt(obs, g, onFullGrid(unique(DT, by = c("sensor", "slot")), g))
+  }
+  lastOfGroup <- function(obs, g) {
+    DT <- slotTable(obs, g)
+    setorder(DT, sensor, slot, time, -row)
+    typedFrameAt(obs, g, onFullGrid(DT[, .(row = last(row)), keyby = .(sensor, slot)], g))
+  }
+  # One sort by time, latest first, and each (sensor, slot) cell's first row, placed by
+  # its cell number.
+  latestFirst <- function(obs, g) {
+    DT <- slotTable(obs, g)
+    DT[, cell := (match(sensor, g$series) - 1L) * g$slots + slot]
+    setorder(DT, -time, row)
+    DT <- DT[!duplicated(cell)]
+    at <- rep(NA_integer_, length(g$series) * g$slots)
+    at[DT$cell] <- DT$row
+    typedFrameAt(obs, g, at)
+  }
+  weekFns <- list(
+    `regrid()` = function(obs, g) typedWeek(),
+    `data.table, setorder + unique + CJ join` = sortUnique,
+    `data.table, the same with floor(offset / 60)` = function(obs, g) sortUnique(obs, g, TRUE),
+    `data.table, last() by group + CJ join` = lastOfGroup,
+    `data.table, latest first + !duplicated` = latestFirst)
+  weekRivals <- names(weekFns)[-1L]
+  same <- vapply(weekRivals,
+                 function(name) identical(weekFns[[name]](weekLog, weekGrid), expected), NA)
+  cat("  identical to regrid()'s frame:",
+      paste(sprintf("%s %s", weekRivals, ifelse(same, "yes", "NO")), collapse = ", "), "\n")
+  if (!all(same)) stop("a contender does not reproduce regrid()'s result")
+  filled <- typedWeek(fill = "last")
+  cat(sprintf("  empty slots: %.1f%% without fill, %.1f%% with fill = \"last\"\n",
+              100 * mean(is.na(expected$humidity)), 100 * mean(is.na(filled$humidity))))
+  rm(expected, filled)
+  timedWeek <- lapply(weekFns, function(fn) function() fn(weekLog, weekGrid))
+  timedWeek <- c(timedWeek, list(
+    `regrid(), one value column` = function() typedWeek(values = "temp"),
+    `regrid(), fill = "last"` = function() typedWeek(fill = "last")))
+  weekSeconds <- medianSeconds(timedWeek, runs)
+  for (name in names(weekSeconds)) {
+    cat(sprintf("    %-44s %10s   %s\n", name, formatSeconds(weekSeconds[[name]]),
+                if (name == "regrid()") "" else
+                  sprintf("%.2fx regrid()", weekSeconds[[name]] / weekSeconds[["regrid()"]])))
+  }
+  bestWeek <- weekRivals[which.min(weekSeconds[weekRivals])]
+  cat(sprintf("  best contender: %s, %.2fx regrid()\n", bestWeek,
+              weekSeconds[[bestWeek]] / weekSeconds[["regrid()"]]))
+  inputMb <- sum(vapply(weekLog, function(column) as.double(object.size(column)), 0)) / 2^20
+  cat(sprintf(paste("  extra peak memory of regrid(): %.1f MB, of which the result %.1f MB;",
+                    "the input %.1f MB, one 8-byte column of it %.1f MB\n"),
+              weekPeak, resultMb, inputMb, inputColumnMb))
+  rm(weekLog)
+  typedTargets <- c(typedTargets, list(
+    list("W11", "best data.table / regrid() >= 3",
+         weekSeconds[[bestWeek]] / weekSeconds[["regrid()"]], 3, `>=`),
+    list("W11", "five value columns / one value column <= 1.5",
+         weekSeconds[["regrid()"]] / weekSeconds[["regrid(), one value column"]], 1.5, `<=`),
+    list("W11", "fill = \"last\" / without fill <= 1.2",
+         weekSeconds[["regrid(), fill = \"last\""]] / weekSeconds[["regrid()"]], 1.2, `<=`),
+    list("W11", sprintf("extra peak beyond the result < %.1f MB (an input column)", inputColumnMb),
+         weekPeak - resultMb, inputColumnMb, `<`)))
+} else {
+  cat("\nW10, W11: skipped, this build has no regrid()\n")
+}
+
+cat("\nTargets (typed results)\n")
+for (t in typedTargets) {
+  cat(sprintf("  %-3s %-58s %9.2f  %s\n", t[[1]], t[[2]], t[[3]], verdict(t[[5]](t[[3]], t[[4]]))))
+}
