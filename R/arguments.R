@@ -47,6 +47,10 @@ checkNumber <- function(x, name, call, obs = NULL, time = NULL) {
            what, describe(x), length(x))
   }
   if (name == "step" && is.character(x)) return(readDuration(x, name, call))
+  if (name == "step" && inherits(x, "Period")) {
+    calendar <- calendarPeriod(x)
+    if (!is.null(calendar)) return(calendar)
+  }
   if (is.character(x)) {
     column <- if (is.list(obs) && isName(time)) .subset2(obs, time)
     instead <- if (inherits(column, c("POSIXct", "POSIXlt"))) {
@@ -177,7 +181,11 @@ isFlag <- function(x) is.logical(x) && length(x) == 1L && !is.na(x)
 # "10 min" is a span of time, read as the whole slots of `step` that fit into it; a step
 # such as 0.1, not exact in binary, fits its own multiples.
 maxgapSlots <- function(maxgap, axis, step, call) {
-  if (is.character(maxgap) || isTimeLength(maxgap)) {
+  spanGiven <- is.character(maxgap) || isTimeLength(maxgap)
+  if (spanGiven && isCalendar(step)) {
+    slots <- calendarGap(maxgap, step, call)
+    if (!is.na(slots) && slots >= 0) return(slots)
+  } else if (spanGiven) {
     span <- durationIn(maxgap, needUnit(axis, maxgap, "maxgap", call), "maxgap", call)
     if (!is.na(span) && span >= 0) {
       slots <- span / routineNumber(step)

@@ -30,7 +30,8 @@ timeAxis <- function(column, name, origin, call) {
   }
   axisKind <- if (kind == "number") originKind else kind
   unit <- unitOf(axisKind, if (kind == "number") origin else column)
-  list(kind = kind, unit = unit, point = axisKind, tzone = attr(column, "tzone")[1L],
+  list(kind = kind, unit = unit, point = axisKind,
+       tzone = attr(if (kind == "number") origin else column, "tzone")[1L],
        units = if (kind == "difftime") units(column), name = name, exact = exact,
        integer64 = inherits(column, "integer64"),
        origin = if (originKind == "difftime") durationIn(origin, unit, "origin", call)
@@ -94,6 +95,15 @@ warnDateTime <- function(column, name, call) {
 # The time column as distances from the origin. The subtraction is the only copy: the
 # unclassed vector it starts from is a temporary that R's arithmetic writes into.
 offsetsOf <- function(column, axis, call) {
+  calendar <- axis$calendar
+  if (!is.null(calendar)) {
+    times <- if (inherits(column, "integer64")) {
+      integer64Numbers(column, sprintf("`time` column `%s`", axis$name), call)
+    } else {
+      as.double(unclass(column))
+    }
+    return(calendarTimes(times, calendar$starts, calendar$size))
+  }
   if (inherits(column, "integer64")) return(integer64Offsets(column, axis, call))
   if (is.null(axis$origin)) return(column)
   if (is.raw(column)) column <- as.integer(column)
@@ -122,7 +132,11 @@ gridOn <- function(axis, endTime, step, call) {
     endTime <- durationIn(endTime, needUnit(axis, endTime, "endTime", call), "endTime", call)
   }
   if (isDuration(step) || isTimeLength(step)) {
-    step <- durationIn(step, needUnit(axis, step, "step", call), "step", call)
+    unit <- needUnit(axis, step, "step", call)
+    # A calendar step is laid out on the calendar once the range is known.
+    if (!(isCalendar(step) && axis$point %in% c("POSIXct", "Date"))) {
+      step <- durationIn(step, unit, "step", call)
+    }
   }
   list(endTime = endTime, step = step)
 }
@@ -146,13 +160,14 @@ readDuration <- function(x, name, call) {
     "^\\s*([-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?)?\\s*([[:alpha:]]+)\\s*$"),
     x))[[1L]]
   names <- c(sec = "secs", second = "secs", min = "mins", minute = "mins",
-             hour = "hours", day = "days", week = "weeks")
+             hour = "hours", day = "days", week = "weeks", month = "months",
+             quarter = "quarters", year = "years")
   word <- sub("s$", "", tolower(parts[5L]))
   unit <- if (length(parts)) names[word]
   if (!length(parts) || is.na(unit)) {
     refuse(call, paste(
       "`%s` must be a number, a difftime or a text such as \"30 sec\", \"5 min\",",
-      "\"2 hours\", \"1 day\" or \"1 week\", not \"%s\": %s"), name, x,
+      "\"2 hours\", \"1 day\", \"1 week\" or \"1 month\", not \"%s\": %s"), name, x,
       routineTypeMessage(x))
   }
   list(amount = if (nzchar(parts[2L])) as.double(parts[2L]) else 1, unit = unname(unit),
@@ -179,14 +194,20 @@ durationIn <- function(x, unit, name, call = NULL) {
     refuse(call, "`%s` must be a difftime or a text such as \"5 min\", not %s.", name,
            describe(x))
   }
-  if (x$unit == unit) x$amount else x$amount * secondsPer[[x$unit]] / secondsPer[[unit]]
+  if (x$unit == unit) return(x$amount)
+  if (!x$unit %in% names(secondsPer)) {
+    refuse(call, paste("`%s` \"%s\" is a span of the calendar, whose length varies: it needs",
+                       "a date-time `time` column or `origin`%s."), name, x$text,
+           if (name == "step") "" else ", and a calendar `step`")
+  }
+  x$amount * secondsPer[[x$unit]] / secondsPer[[unit]]
 }
 
 # A lubridate Duration as its seconds, a Period of seconds, minutes and hours as its
 # length. Both are S4 objects whose data part holds seconds; a Period keeps its other
 # units in slots, which are attributes. A Period of days or longer lasts as long as the
-# calendar says (a day of 23 hours, a month of 28 days), which a grid of fixed steps does
-# not follow: it is refused.
+# calendar says (a day of 23 hours, a month of 28 days): as a step it is a calendar step
+# when it holds one unit alone; any other use of it is refused.
 lubridateSeconds <- function(x, name, call) {
   seconds <- x
   attributes(seconds) <- NULL
@@ -206,12 +227,18 @@ lubridateSeconds <- function(x, name, call) {
 # The result's slot starts as times of the column's class: origin + start.
 timesBack <- function(result, axis, name = NULL) {
   if (is.null(name)) name <- "time"
-  if (is.null(axis$origin)) return(result)
-  if (isTRUE(axis$integer64)) return(integer64TimesBack(result, axis, name))
-  time <- .subset2(result, name) + axis$origin
+  calendar <- axis$calendar
+  if (is.null(axis$origin) && is.null(calendar)) return(result)
+  if (is.null(calendar) && isTRUE(axis$integer64)) {
+    return(integer64TimesBack(result, axis, name))
+  }
+  time <- .subset2(result, name)
+  time <- if (is.null(calendar)) time + axis$origin else calendar$starts[time / calendar$size + 1]
+  if (is.null(axis$origin)) return(withColumn(result, name, time))
   time <- switch(axis$kind,
                  POSIXct = .POSIXct(time, axis$tzone),
-                 Date = .Date(time),
+                 # Slots shorter than a day are date-times, of the day they start in.
+                 Date = if (isTRUE(axis$subDay)) .POSIXct(time * 86400, "UTC") else .Date(time),
                  difftime = .difftime(time, axis$units),
                  time)
   withColumn(result, name, time)
@@ -230,16 +257,26 @@ timeRange <- function(column) {
 }
 
 # Where a typed result's grid starts when no `origin` is given: on a date-time column
-# midnight, in the column's zone, of the earliest reading's day (a Date column: that day);
-# a difftime column counts from 0 of its units, any other column from 0 as its numbers do.
-# A date-time column without a time has no slot; its origin still gives the starts the
+# the start, in the column's zone, of the earliest reading's day, or of its week (from
+# Monday), month, quarter or year for a step in those units; a difftime column counts
+# from 0 of its units, any other column from 0 as its numbers do. A date-time column
+# without a time has no slot; its origin, 1970-01-01, still gives the starts the
 # column's class.
-defaultOrigin <- function(column, earliest) {
+defaultOrigin <- function(column, earliest, step) {
   if (inherits(column, "difftime")) return(0)
   if (!inherits(column, c("POSIXct", "Date"))) return(NULL)
   if (!is.finite(earliest)) earliest <- 0
-  if (inherits(column, "Date")) return(.Date(floor(earliest)))
-  zone <- attr(column, "tzone")[1L]
-  if (is.null(zone)) zone <- ""
-  as.POSIXct(trunc(as.POSIXlt(.POSIXct(earliest, zone)), "days"))
+  dateAxis <- inherits(column, "Date")
+  zone <- if (dateAxis) "UTC" else attr(column, "tzone")[1L]
+  if (is.null(zone) || is.na(zone)) zone <- ""
+  day <- if (dateAxis) floor(earliest) else localDay(earliest, zone)$day
+  unit <- if (isDuration(step)) step$unit else "days"
+  date <- as.POSIXlt(.Date(day))
+  day <- switch(unit,
+                weeks = day - (date$wday + 6) %% 7,
+                months = day - date$mday + 1,
+                quarters = addMonths(day - date$mday + 1, -(date$mon %% 3)),
+                years = day - date$yday,
+                day)
+  if (dateAxis) .Date(day) else .POSIXct(localInstant(day * 86400, zone), zone)
 }

@@ -26,6 +26,7 @@ planCall <- function(obs, endTime, step, by, time, timeGiven, value, meta, metaG
   if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
   plan[c("endTime", "step")] <- gridOn(plan$axis, endTime, step, call)
   plan <- planFill(plan, fill, maxgap)
+  plan <- planSteps(plan)
   columns <- list(time = column, item2d = .subset2(obs, value))
   plan$hasMeta <- !is.null(meta) && meta %in% names(obs)
   if (plan$hasMeta) columns$meta <- .subset2(obs, meta)
@@ -34,10 +35,22 @@ planCall <- function(obs, endTime, step, by, time, timeGiven, value, meta, metaG
     plan$ids <- .subset(obs, by)
     plan$series <- seriesIn(plan$ids, length(column), call, obs)
     columns[-1L] <- seriesTexts(columns[-1L], c(value, meta), length(column), call)
-  } else {
+  }
+  if (!length(by) || !is.null(plan$axis$calendar)) {
     columns$time <- offsetsOf(column, plan$axis, call)
   }
   plan$columns <- columns
+  plan
+}
+
+# The step as the routine reads it: a calendar step laid out on its calendar. A Date
+# axis with slots shorter than a day gives date-times back.
+planSteps <- function(plan) {
+  if (isCalendar(plan$step)) return(planCalendar(plan))
+  axis <- plan$axis
+  if (axis$kind == "Date" && !is.null(axis$origin) && isTRUE(routineNumber(plan$step) < 1)) {
+    plan$axis$subDay <- TRUE
+  }
   plan
 }
 
@@ -107,7 +120,7 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   column <- .subset2(obs, time)
   if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
   range <- timeRange(column)
-  if (is.null(origin)) origin <- defaultOrigin(column, range[1L])
+  if (is.null(origin)) origin <- defaultOrigin(column, range[1L], step)
   plan$axis <- timeAxis(column, time, origin, call)
   plan$latest <- if (is.null(endTime)) range[2L] - if (is.null(plan$axis$origin)) 0 else plan$axis$origin
   if (is.null(endTime)) endTime <- if (is.finite(plan$latest)) plan$latest else -1
@@ -120,6 +133,7 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
     if (isTRUE(further > plan$latest && further < 1e38)) plan$endTime <- further
   }
   plan <- planFill(plan, fill, maxgap)
+  plan <- planSteps(plan)
   plan$names <- list(time = time, by = by)
   plan$values <- .subset(obs, names)
   plan$rows <- length(column)
@@ -127,9 +141,8 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   if (length(by)) {
     plan$ids <- .subset(obs, by)
     plan$series <- seriesIn(plan$ids, length(column), call, obs)
-  } else {
-    column <- offsetsOf(column, plan$axis, call)
   }
+  if (!length(by) || !is.null(plan$axis$calendar)) column <- offsetsOf(column, plan$axis, call)
   plan$columns <- list(time = column)
   plan
 }

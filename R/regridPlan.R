@@ -50,7 +50,7 @@ regridSeries <- function(plan) {
   # numbers they hold less the origin, counted per series, so that no shifted copy of the
   # whole column is made. integer64 times are counted in full, through bit64.
   time <- columns$time
-  origin <- plan$axis$origin
+  origin <- if (is.null(plan$axis$calendar)) plan$axis$origin
   if (inherits(time, "integer64") ||
       (!is.null(origin) && !(is.double(time) && is.atomic(time)))) {
     time <- offsetsOf(time, plan$axis, call)
@@ -138,7 +138,7 @@ regridRows <- function(plan) {
   if (!is.null(failed)) refuseTooLarge(size, sub("[.]$", "", failed), call)
   present <- if (plan$naRm) lapply(plan$values, function(column) !is.na(column))
   time <- plan$columns$time
-  origin <- plan$axis$origin
+  origin <- if (is.null(plan$axis$calendar)) plan$axis$origin
   if (!is.null(series) && (inherits(time, "integer64") ||
                            (!is.null(origin) && !(is.double(time) && is.atomic(time))))) {
     time <- offsetsOf(time, plan$axis, call)

@@ -52,7 +52,11 @@ warnIfNoneLands <- function(regridded, plan) {
 # A number on the axis as the time column shows it: an offset from the origin, or a
 # number the column holds.
 onAxis <- function(x, axis, offset = TRUE) {
-  if (offset && !is.null(axis$origin)) x <- x + axis$origin
+  if (offset && !is.null(axis$calendar)) {
+    x <- axis$calendar$starts[x / axis$calendar$size + 1]
+  } else if (offset && !is.null(axis$origin)) {
+    x <- x + axis$origin
+  }
   shown <- switch(axis$kind,
                   POSIXct = format(.POSIXct(x, axis$tzone), usetz = TRUE),
                   Date = format(.Date(x)),

@@ -1,0 +1,200 @@
+# Calendar steps: days and weeks of the time column's own zone, months, quarters and
+# years. Slot k starts at the origin advanced by k steps on the local calendar, so a
+# local day is 23, 24 or 25 hours and a month keeps the origin's day of the month (the
+# last day of a shorter month). The routine still sees a regular grid: each time is
+# written as k * size + (its distance from its slot's start), where `size`, a power of 2
+# at least as long as any slot, makes every slot start exact in single precision. Times
+# keep their order within a slot, so the winner is the routine's own.
+
+calendarUnits <- c("days", "weeks", "months", "quarters", "years")
+
+isCalendar <- function(step) isDuration(step) && step$unit %in% calendarUnits
+
+# A lubridate Period of whole days, months or years alone as a calendar step (lubridate
+# keeps weeks as days); NULL for any other Period.
+calendarPeriod <- function(x) {
+  parts <- c(years = attr(x, "year"), months = attr(x, "month"), days = attr(x, "day"),
+             hours = attr(x, "hour"), minutes = attr(x, "minute"),
+             seconds = as.vector(unclass(x)))
+  given <- parts[!is.na(parts) & parts != 0]
+  if (length(given) != 1L || !names(given) %in% calendarUnits) return(NULL)
+  list(amount = unname(given), unit = names(given),
+       text = sprintf("%g %s", given, names(given)))
+}
+
+# The zone a calendar is read in, from the axis' column or origin: "UTC" for a Date axis.
+calendarZone <- function(axis) {
+  if (axis$point == "Date") return("UTC")
+  zone <- axis$tzone
+  if (is.null(zone) || is.na(zone)) "" else zone
+}
+
+# Seconds east of UTC at instants `t` in `zone`.
+offsetAt <- function(t, zone) {
+  offset <- as.POSIXlt(.POSIXct(t, zone))$gmtoff
+  if (is.null(offset)) offset <- rep(0, length(t))
+  as.double(offset)
+}
+
+# The instants at which the local clock of `zone` shows `wall` (seconds since 1970 as if
+# the local time were UTC): the first of two where a clock goes back, and where it skips
+# forward over `wall`, the first instant after the gap.
+localInstant <- function(wall, zone) {
+  before <- offsetAt(wall - 86400, zone)
+  after <- offsetAt(wall + 86400, zone)
+  first <- wall - before
+  second <- wall - after
+  firstHolds <- offsetAt(first, zone) == before
+  secondHolds <- offsetAt(second, zone) == after
+  instant <- ifelse(firstHolds & secondHolds, pmin(first, second),
+                    ifelse(firstHolds, first, second))
+  gap <- which(!firstHolds & !secondHolds)
+  if (length(gap)) {
+    # The change of clock lies between the two readings of the wall time: the first
+    # instant with the later offset is found by halving, to the second.
+    low <- pmin(first[gap], second[gap])
+    high <- pmax(first[gap], second[gap])
+    late <- after[gap]
+    while (any(high - low > 1e-3)) {
+      middle <- floor((low + high) / 2)
+      middle <- ifelse(middle <= low, low + (high - low) / 2, middle)
+      reached <- offsetAt(middle, zone) == late
+      high <- ifelse(reached, middle, high)
+      low <- ifelse(reached, low, middle)
+    }
+    instant[gap] <- high
+  }
+  instant
+}
+
+# The local day (days since 1970-01-01) and the seconds into it of instants `t`.
+localDay <- function(t, zone) {
+  wall <- t + offsetAt(t, zone)
+  day <- floor(wall / 86400)
+  list(day = day, seconds = wall - day * 86400)
+}
+
+# Local days `day` advanced by `months` calendar months, keeping the day of the month
+# where the month has it and taking its last day where it has not.
+addMonths <- function(day, months) {
+  date <- as.POSIXlt(.Date(day))
+  month <- date$year * 12 + date$mon + months
+  firsts <- as.double(as.Date(ISOdate(month %/% 12 + 1900, month %% 12 + 1, 1)))
+  nexts <- as.double(as.Date(ISOdate((month + 1) %/% 12 + 1900, (month + 1) %% 12 + 1, 1)))
+  firsts + pmin(date$mday, nexts - firsts) - 1
+}
+
+# The starts of slots 0 to `count` - 1 of a calendar grid from `origin` (a number on the
+# axis: seconds, or days on a Date axis).
+calendarStarts <- function(origin, step, count, axis) {
+  k <- seq.int(0, length.out = count) * step$amount
+  dateAxis <- axis$point == "Date"
+  zone <- calendarZone(axis)
+  from <- if (dateAxis) list(day = floor(origin), seconds = 0) else localDay(origin, zone)
+  days <- switch(step$unit,
+                 days = from$day + k,
+                 weeks = from$day + 7 * k,
+                 months = addMonths(rep(from$day, count), k),
+                 quarters = addMonths(rep(from$day, count), 3 * k),
+                 years = addMonths(rep(from$day, count), 12 * k))
+  if (dateAxis) return(days)
+  localInstant(days * 86400 + from$seconds, zone)
+}
+
+# A length no calendar step exceeds in shortness, in the axis' unit: the count of starts
+# first made from it passes `endTime` but for days a zone skips.
+shortestStep <- function(step, axis) {
+  days <- step$amount * switch(step$unit, days = 1, weeks = 7, months = 28, quarters = 89,
+                               years = 365)
+  if (axis$point == "Date") days else days * 86400 - 3 * 3600
+}
+
+# The starts of the calendar grid from `origin` that lie at or before `end`, and the one
+# after them: where a next slot would start.
+calendarGrid <- function(origin, end, step, axis, call) {
+  if (!(step$amount > 0) || step$amount != round(step$amount)) {
+    refuse(call, "`step` \"%s\" must be a whole number of %s, at least 1.", step$text,
+           step$unit)
+  }
+  if (!is.finite(end) || end < origin) {
+    return(calendarStarts(origin, step, 1L, axis)[0L])
+  }
+  count <- floor((end - origin) / shortestStep(step, axis)) + 2
+  repeat {
+    if (count > 2^24) {
+      refuse(call, "`step` \"%s\" gives more than 2^24 slots before `endTime`.", step$text)
+    }
+    # A day that a zone skips holds no time: it is no slot, and more starts than days
+    # may be needed.
+    starts <- unique(calendarStarts(origin, step, count, axis))
+    if (starts[length(starts)] > end) break
+    count <- 2 * count
+  }
+  starts[seq_len(sum(starts <= end) + 1L)]
+}
+
+# The calendar slot size, a power of 2 no shorter than any slot of `starts`.
+slotSize <- function(starts) {
+  widest <- if (length(starts) > 1L) max(diff(starts)) else 1
+  2^ceiling(log2(max(widest, 1)))
+}
+
+# The times as the routine reads them on a calendar grid: the slot index times `size`
+# plus the distance from the slot's start. Times before the first start stay negative.
+calendarTimes <- function(times, starts, size) {
+  slot <- findInterval(times, starts)
+  slot[which(slot == 0L)] <- 1L
+  (slot - 1) * size + (times - starts[slot])
+}
+
+# A plan whose step is a calendar step, made to run on a regular grid: the starts of its
+# slots, up to `endTime` (or to the latest reading), its slot size, and `endTime` and
+# `step` as the routine reads them. Days and weeks whose slots all have their fixed
+# length (no change of clock on the way, or a Date axis) stay a fixed step.
+planCalendar <- function(plan) {
+  axis <- plan$axis
+  step <- plan$step
+  origin <- if (is.null(axis$origin)) 0 else axis$origin
+  end <- origin + if (!is.null(plan$latest)) plan$latest else routineNumber(plan$endTime)
+  starts <- calendarGrid(origin, end, step, axis, plan$call)
+  slots <- max(length(starts) - 1L, 0L)
+  if (step$unit %in% c("days", "weeks")) {
+    fixed <- durationIn(step, if (axis$point == "Date") "days" else "secs", "step")
+    if (slots < 1L || all(diff(starts) == fixed)) {
+      plan$step <- fixed
+      return(plan)
+    }
+  }
+  size <- slotSize(starts)
+  plan$axis$calendar <- list(starts = starts, size = size)
+  plan$endTime <- if (slots) (slots - 1) * size else -1
+  plan$step <- size
+  plan$latest <- NULL
+  plan
+}
+
+# `maxgap` on a calendar grid, in slots: a span of the step's own kind of units (days and
+# weeks, or months, quarters and years) counts whole steps; a fixed span such as
+# "36 hours" counts the days or weeks it holds at their fixed length.
+calendarGap <- function(maxgap, step, call) {
+  months <- c(months = 1, quarters = 3, years = 12)
+  days <- c(days = 1, weeks = 7)
+  span <- if (inherits(maxgap, "Period") && !is.null(calendarPeriod(maxgap))) {
+    calendarPeriod(maxgap)
+  } else if (isTimeLength(maxgap)) {
+    list(amount = durationIn(maxgap, "secs", "maxgap", call), unit = "secs")
+  } else {
+    readDuration(maxgap, "maxgap", call)
+  }
+  if (step$unit %in% names(months) && span$unit %in% names(months)) {
+    return(floor(span$amount * months[[span$unit]] / (step$amount * months[[step$unit]])))
+  }
+  if (step$unit %in% names(days) && !span$unit %in% names(months)) {
+    seconds <- if (span$unit %in% names(days)) span$amount * days[[span$unit]] * 86400
+               else span$amount * secondsPer[[span$unit]]
+    return(floor(seconds / (step$amount * days[[step$unit]] * 86400)))
+  }
+  stopFor(call, paste("`maxgap` %s cannot be counted in steps of \"%s\": give it in %s, or",
+                      "as a whole number of slots."), shown(maxgap), step$text,
+          if (step$unit %in% names(months)) "months, quarters or years" else "days or weeks")
+}
