@@ -50,14 +50,13 @@ localInstant <- function(wall, zone) {
                     ifelse(firstHolds, first, second))
   gap <- which(!firstHolds & !secondHolds)
   if (length(gap)) {
-    # The change of clock lies between the two readings of the wall time: the first
-    # instant with the later offset is found by halving, to the second.
-    low <- pmin(first[gap], second[gap])
-    high <- pmax(first[gap], second[gap])
+    # The change of clock lies between the two readings of the wall time, on a whole
+    # second: the first second with the later offset is found by halving.
+    low <- floor(pmin(first[gap], second[gap]))
+    high <- ceiling(pmax(first[gap], second[gap]))
     late <- after[gap]
-    while (any(high - low > 1e-3)) {
+    while (any(high - low > 1)) {
       middle <- floor((low + high) / 2)
-      middle <- ifelse(middle <= low, low + (high - low) / 2, middle)
       reached <- offsetAt(middle, zone) == late
       high <- ifelse(reached, middle, high)
       low <- ifelse(reached, low, middle)

@@ -25,11 +25,15 @@ bySensor <- reallocateTime(sensors, endTime = start + 3600, step = "15 min",
                            meta = "status", origin = start)
 bySensor
 
-# Steps are fixed lengths: "1 day" is 86400 seconds, also across a change of
-# daylight-saving time (in Berlin on 29 March 2026, so the third start is 01:00 CEST).
+# "1 day" is a day of the local calendar: in Berlin the clocks go forward on 29 March
+# 2026, so that day is 23 hours long and every slot starts at midnight. A difftime of
+# one day is a fixed 86400 seconds, and its third start is 01:00 CEST.
 weekend <- as.POSIXct("2026-03-28", tz = "Europe/Berlin")
 days <- reallocateTime(log, endTime = weekend + 2 * 86400, step = "1 day", origin = weekend)
 format(days$time, "%Y-%m-%d %H:%M %Z")
+fixedDays <- reallocateTime(log, endTime = weekend + 2 * 86400,
+                            step = as.difftime(1, units = "days"), origin = weekend)
+format(fixedDays$time, "%Y-%m-%d %H:%M %Z")
 
 # Why an origin? Without one the times are read as seconds since 1970, with a warning. The
 # grid is single precision, and a single has 24 bits of mantissa: near 1.7e9 seconds

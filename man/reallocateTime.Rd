@@ -36,7 +36,8 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   of \code{NA} or \code{NaN} gives one slot, at 0. On a date-time axis (a
   \code{POSIXct} or \code{Date} \code{time} column, or a date-time \code{origin}) it
   may also be a \code{difftime} or a text such as \code{"30 sec"}, \code{"5 min"},
-  \code{"2 hours"}, \code{"1 day"} or \code{"1 week"} (singular or plural; also
+  \code{"2 hours"}, \code{"1 day"}, \code{"1 week"}, \code{"1 month"},
+  \code{"1 quarter"} or \code{"1 year"} (singular or plural; also
   \code{"second"} and \code{"minute"}); a number is then in the axis' unit, seconds or
   days. A lubridate Duration is read as its seconds, a Period of seconds, minutes and
   hours as its length; a Period of days or longer, whose length depends on the
@@ -142,9 +143,24 @@ columns; \code{\link{regrid}} gives it back as its own class.
   \code{step} on plain numbers without a date-time \code{origin} is an error, since
   no unit is known.
 
-  Steps are fixed lengths: \code{"1 day"} is 86400 seconds, also across a change of
-  daylight-saving time. A daily grid from midnight in \code{"Europe/Berlin"} on 28 March
-  2026 starts at 00:00 CET, 00:00 CET and then 01:00 CEST. The result's \code{time} is
+  Seconds, minutes and hours (a text, a \code{difftime}) are fixed lengths, and so
+  is a \code{difftime} of days: \code{as.difftime(1, units = "days")} is 86400
+  seconds, also across a change of daylight-saving time. A text step of days, weeks,
+  months, quarters or years (\code{"1 day"}, \code{"2 weeks"}, \code{"1 month"},
+  \code{"3 months"}, \code{"1 quarter"}, \code{"1 year"}) is a step of the calendar in
+  the \code{time} column's zone: slot \emph{k} starts at \code{origin} advanced by
+  \emph{k} steps on the local calendar. A local day is 23, 24 or 25 hours; a month
+  keeps the origin's day of the month (the last day of a shorter month); a local time
+  that a change of clock skips is the first instant after the gap, one that occurs
+  twice its first occurrence; a day that a zone skips altogether is no slot. A daily
+  grid from midnight in \code{"Europe/Berlin"} on 28 March 2026 starts at 00:00 CET,
+  00:00 CET and 00:00 CEST; with a \code{difftime} of a day the third start is 01:00
+  CEST. On a UTC column, and on a \code{Date} column, days and weeks have their fixed
+  length, so a calendar step of days gives what a fixed one does. A \code{maxgap} such
+  as \code{"2 days"} counts calendar slots. The single-precision sums of the grid hold
+  for fixed steps; a calendar grid's starts are calendar instants, exact. On a
+  \code{Date} column, a step shorter than a day gives \code{POSIXct} slot starts in
+  UTC. The result's \code{time} is
   \code{origin} plus the slot start, as a \code{POSIXct} in the column's time zone, a
   \code{Date}, or a number; a \code{POSIXlt} column gives \code{POSIXct}, the class
   data frames hold. With \code{by}, every series is counted from the same

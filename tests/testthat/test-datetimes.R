@@ -116,13 +116,20 @@ test_that("origin = 0 on numbers is the call without it", {
                    reallocateTime(transform(obs, time = time - 1), 4.5, 1)$val)
 })
 
-test_that("a step of a day is 86400 seconds, also across a change of daylight-saving time", {
+test_that("a text day follows the local calendar, a difftime day is 86400 seconds", {
   origin <- as.POSIXct("2026-0328 00:00", format = "%Y-%m%d %H:%M", tz = "Europe/Berlin")
   obs <- data.frame(time = origin + c(3600, 90000, 180000), item2d = c("a", "b", "c"))
-  got <- reallocateTime(obs, origin + 2 * 86400, "1 day", origin = origin)
-  expect_identical(format(got$time, "%Y-%m-%d %H:%M %Z"),
-                   c("2026-03-28 00:00 CET", "2026-03-29 00:00 CET", "2026-03-30 01:00 CEST"))
-  expect_identical(got$val, c("a", "b", "c"))
+  cases <- list(
+    list(step = "1 day", starts = c("2026-03-28 00:00 CET", "2026-03-29 00:00 CET",
+                                    "2026-03-30 00:00 CEST"), val = c("a", "b", "c")),
+    list(step = as.difftime(1, units = "days"),
+         starts = c("2026-03-28 00:00 CET", "2026-03-29 00:00 CET", "2026-03-30 01:00 CEST"),
+         val = c("a", "b", "c")))
+  for (k in cases) {
+    got <- reallocateTime(obs, origin + 2 * 86400, k$step, origin = origin)
+    expect_identical(format(got$time, "%Y-%m-%d %H:%M %Z"), k$starts, info = format(k$step))
+    expect_identical(got$val, k$val, info = format(k$step))
+  }
 })
 
 test_that("with by, every series is counted from the origin and keeps its time class", {
@@ -299,10 +306,9 @@ test_that("date-time arguments that do not fit are errors naming the argument", 
          msg = "for the Date `time` column `time`, give a date made with as.Date(), or a"),
     list(obs = numbers, origin = 0, end = "600", class = compatible,
          msg = "not \"600\": give a number, made with as.numeric() for instance."),
-
-    list(obs = clock, origin = utc, step = "1 month", class = compatible, msg = paste(
+    list(obs = clock, origin = utc, step = "1 fortnight", class = compatible, msg = paste(
       "`step` must be a number, a difftime or a text such as \"30 sec\", \"5 min\",",
-      "\"2 hours\", \"1 day\" or \"1 week\", not \"1 month\"")),
+      "\"2 hours\", \"1 day\", \"1 week\" or \"1 month\", not \"1 fortnight\"")),
     list(obs = clock, origin = utc, step = "5 minuts", class = compatible,
          msg = "not \"5 minuts\": Not compatible with requested type"),
     list(obs = clock, origin = utc, step = NA_character_, class = compatible,

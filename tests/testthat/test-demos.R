@@ -48,6 +48,8 @@ test_that("the demos run in a fresh session and show what they say", {
   expect_identical(datetime$grid$val[c(1, 3, 7, 11)], c("busy", "idle", "busy", "off"))
   expect_identical(unique(datetime$bySensor$time), datetime$start + 900 * 0:4)
   expect_identical(format(datetime$days$time, "%H:%M %Z"),
+                   c("00:00 CET", "00:00 CET", "00:00 CEST"))
+  expect_identical(format(datetime$fixedDays$time, "%H:%M %Z"),
                    c("00:00 CET", "00:00 CET", "01:00 CEST"))
   expect_match(datetime$epochError, "stops advancing")
 

@@ -1,0 +1,109 @@
+# Calendar slots against a plain model: the boundaries are found by brute force, as the
+# first minute whose local date (or month) is a new one, and each slot keeps the row of
+# its latest time, the first row on ties, readings past the grid in its last slot.
+
+model_boundaries <- function(from, to, zone, unit, every = 1) {
+  minutes <- seq(floor(as.double(from) / 60) * 60, as.double(to) + 86400 * 400, by = 60)
+  dates <- as.Date(format(.POSIXct(minutes, zone), "%Y-%m-%d"))
+  first <- as.POSIXlt(as.Date(format(from, "%Y-%m-%d", tz = zone)))
+  k <- 0:(length(unique(dates)) + 1)
+  targets <- if (unit == "days") {
+    as.Date(first) + k * every
+  } else {
+    month <- first$year * 12 + first$mon + k * every
+    start <- as.Date(sprintf("%d-%02d-01", month %/% 12 + 1900, month %% 12 + 1))
+    following <- as.Date(sprintf("%d-%02d-01", (month + 1) %/% 12 + 1900, (month + 1) %% 12 + 1))
+    start + pmin(first$mday, as.double(following - start)) - 1
+  }
+  targets <- targets[targets <= max(dates)]
+  unique(minutes[findInterval(as.double(targets) - 0.5, as.double(dates)) + 1])
+}
+
+model_calendar <- function(times, values, starts, end) {
+  starts <- starts[starts <= end]
+  slot <- findInterval(times, starts)
+  winner <- rep(NA_integer_, length(starts))
+  for (row in seq_along(times)) {
+    k <- slot[row]
+    if (is.na(k) || k == 0L) next
+    best <- winner[k]
+    if (is.na(best) || times[row] > times[best]) winner[k] <- row
+  }
+  list(time = starts, value = values[winner])
+}
+
+test_that("calendar days and months match the slot-by-slot model in many zones", {
+  zones <- list(
+    list(zone = "Europe/Berlin", from = "2026-03-20", to = "2026-11-10"),
+    list(zone = "America/New_York", from = "2026-03-01", to = "2026-11-20"),
+    list(zone = "Australia/Lord_Howe", from = "2026-03-25", to = "2026-10-15"),
+    list(zone = "America/Santiago", from = "2026-03-30", to = "2026-09-20"),
+    list(zone = "Pacific/Apia", from = "2011-12-20", to = "2012-01-10"),
+    list(zone = "Asia/Kolkata", from = "2026-01-01", to = "2026-03-01"),
+    list(zone = "UTC", from = "2026-01-01", to = "2026-04-01"))
+  set.seed(7)
+  for (z in zones) {
+    from <- as.POSIXct(z$from, tz = z$zone)
+    to <- as.POSIXct(z$to, tz = z$zone)
+    span <- as.double(to) - as.double(from)
+    for (step in list(list("1 day", "days", 1), list("3 days", "days", 3),
+                      list("1 month", "months", 1), list("2 months", "months", 2))) {
+      n <- 300
+      times <- as.double(from) + sort(runif(n, -0.02, 1.02)) * span
+      times <- round(times[sample(n)] / 60) * 60 + sample(c(0, 0, 30), n, TRUE)
+      obs <- data.frame(time = .POSIXct(times, z$zone), v = seq_len(n))
+      end <- to
+      info <- sprintf("%s, step %s", z$zone, step[[1]])
+      got <- regrid(obs, step[[1]], endTime = end, origin = from)
+      starts <- model_boundaries(from, end, z$zone, step[[2]], step[[3]])
+      want <- model_calendar(times, obs$v, starts, as.double(end))
+      expect_identical(as.double(got$time), want$time, info = info)
+      expect_identical(got$v, want$value, info = info)
+      expect_identical(attr(got$time, "tzone"), z$zone, info = info)
+      texts <- reallocateTime(obs, end, step[[1]], origin = from, value = "v")
+      expect_identical(texts$time, got$time, info = info)
+    }
+  }
+})
+
+test_that("series on a calendar grid are each the call on their own rows", {
+  zone <- "Europe/Berlin"
+  set.seed(11)
+  n <- 400
+  obs <- data.frame(sensor = sample(c("a", "b", "c"), n, TRUE),
+                    time = as.POSIXct("2026-03-01", tz = zone) + runif(n, 0, 80 * 86400),
+                    temp = round(rnorm(n, 15), 1))
+  for (step in c("1 day", "1 week", "1 month")) {
+    got <- regrid(obs, step, by = "sensor", fill = "last", maxgap = 2)
+    for (sensor in c("a", "b", "c")) {
+      own <- regrid(obs[obs$sensor == sensor, -1L], step, endTime = max(obs$time),
+                    origin = got$time[1L], fill = "last", maxgap = 2)
+      mine <- got[got$sensor == sensor, -1L]
+      expect_identical(as.list(mine), as.list(own), info = paste(step, sensor))
+    }
+  }
+})
+
+test_that("without origin, a calendar grid starts at its unit's start in the column's zone", {
+  zone <- "America/New_York"
+  obs <- data.frame(time = as.POSIXct("2026-11-05 15:20", tz = zone) + c(0, 86400 * 40), v = 1:2)
+  starts <- list("1 day" = "2026-11-05", "1 week" = "2026-11-02", "1 month" = "2026-11-01",
+                 "1 quarter" = "2026-10-01", "1 year" = "2026-01-01", "6 hours" = "2026-11-05")
+  for (step in names(starts)) {
+    got <- regrid(obs, step)
+    expect_identical(got$time[1L], as.POSIXct(starts[[step]], tz = zone), info = step)
+  }
+  dates <- data.frame(time = as.Date("2026-05-20") + c(0, 50), v = 1:2)
+  expect_identical(regrid(dates, "1 month")$time, as.Date(c("2026-05-01", "2026-06-01", "2026-07-01")))
+  expect_s3_class(regrid(dates, "12 hours")$time, "POSIXct")
+})
+
+test_that("calendar spans refuse what they cannot count", {
+  obs <- data.frame(time = as.POSIXct("2026-01-01", tz = "Europe/Berlin") + 0:3 * 86400, v = 1:4)
+  cases <- list(
+    list(call = quote(regrid(obs, "1 month", fill = "last", maxgap = "3 days")), what = "`maxgap`"),
+    list(call = quote(regrid(obs, "1.5 months")), what = "whole number"),
+    list(call = quote(regrid(data.frame(time = 1:3, v = 1:3), "1 month")), what = "unit of time"),
+    list(call = quote(regrid(obs, 3600, fill = "last", maxgap = "1 month")), what = "calendar"))
+  for (k in cases) expect_error(eval(k$call), k$what, fixed = TRUE, info = deparse(k$call))
+})
