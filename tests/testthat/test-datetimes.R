@@ -236,15 +236,17 @@ test_that("lubridate Durations and Periods are lengths of time, as difftimes are
   # Without `origin` a Date column counts days since 1970, a Duration is read in days too.
   expect_identical(suppressWarnings(reallocateTime(days, day + 14, lubridate::ddays(7))),
                    suppressWarnings(reallocateTime(days, day + 14, 7)))
-  # Days and longer are refused; on plain numbers without `origin` no unit is known.
+  # A step of one calendar unit alone is a calendar step, as its text is.
+  expect_identical(reallocateTime(clock, 86400 * 3, lubridate::days(1), origin = utc),
+                   reallocateTime(clock, 86400 * 3, "1 day", origin = utc))
+  expect_identical(reallocateTime(days, 21, lubridate::weeks(1), origin = day),
+                   reallocateTime(days, 21, "7 days", origin = day))
+  # Other uses of days and longer are refused; on plain numbers without `origin` no unit
+  # is known.
   numbers <- data.frame(time = c(0, 300), item2d = 1:2)
   refused <- list(
-    list(call = quote(reallocateTime(clock, 1200, lubridate::days(1), origin = utc)),
-         msg = "`step` is a Period of 1 day, whose length depends on the calendar"),
     list(call = quote(reallocateTime(clock, lubridate::period(1, "month"), 60, origin = utc)),
          msg = "`endTime` is a Period of 1 month"),
-    list(call = quote(reallocateTime(days, 21, lubridate::weeks(1), origin = day)),
-         msg = "`step` is a Period of 7 days"),
     list(call = quote(reallocateTime(clock, 1200, 60, origin = utc, fill = "last",
                                      maxgap = lubridate::years(1))),
          msg = "`maxgap` is a Period of 1 year"),
