@@ -165,7 +165,7 @@ planCalendar <- function(plan) {
     }
   }
   size <- slotSize(starts)
-  plan$axis$calendar <- list(starts = starts, size = size)
+  plan$axis$calendar <- list(starts = starts, size = size, step = step)
   plan$endTime <- if (slots) (slots - 1) * size else -1
   plan$step <- size
   plan$latest <- NULL

@@ -125,15 +125,15 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   plan$latest <- if (is.null(endTime)) range[2L] - if (is.null(plan$axis$origin)) 0 else plan$axis$origin
   if (is.null(endTime)) endTime <- if (is.finite(plan$latest)) plan$latest else -1
   plan[c("endTime", "step")] <- gridOn(plan$axis, endTime, step, call)
+  plan <- planFill(plan, fill, maxgap)
+  plan <- planSteps(plan)
   # A grid that ends at the latest time can stop a slot short of it: a start plus step can
   # pass that time while the start the sum rounds to does not. Two more steps reach that
-  # slot; regridRows() cuts the grid back to it.
-  if (isTRUE(plan$latest >= 0)) {
+  # slot; regridRows() cuts the grid back to it. A calendar grid ends there already.
+  if (is.null(plan$axis$calendar) && isTRUE(plan$latest >= 0)) {
     further <- plan$latest + 2 * routineNumber(plan$step)
     if (isTRUE(further > plan$latest && further < 1e38)) plan$endTime <- further
   }
-  plan <- planFill(plan, fill, maxgap)
-  plan <- planSteps(plan)
   plan$names <- list(time = time, by = by)
   plan$values <- .subset(obs, names)
   plan$rows <- length(column)

@@ -45,10 +45,16 @@ asTsibble <- function(result, kind, time, step, axis) {
   if (length(kind$groups)) tsibble::group_by_key(built) else built
 }
 
-# The grid's step as a tsibble interval, in the index's own terms: a date-time step in
+# The grid's step as a tsibble interval, in the index's own terms: a calendar step in its
+# own unit, a date-time step in
 # hours, minutes and seconds (whole days too, which tsibble reads from date-times in no
 # other way), any other as tsibble reads two slot starts one step apart.
 stepInterval <- function(times, step, axis) {
+  calendar <- axis$calendar
+  if (!is.null(calendar)) {
+    unit <- sub("s$", "", calendar$step$unit)
+    return(do.call(tsibble::new_interval, structure(list(calendar$step$amount), names = unit)))
+  }
   if (inherits(times, "POSIXct")) {
     seconds <- step * if (is.null(axis$unit)) 1 else secondsPer[[axis$unit]]
     whole <- floor(seconds)

@@ -282,7 +282,8 @@ model_typed <- function(obs, step, endTime = NULL, by = NULL, time = "time", val
   out[[time]] <- if (inherits(column, "POSIXct")) {
     .POSIXct(grid, attr(column, "tzone"))
   } else if (inherits(column, "Date")) {
-    .Date(grid)
+    # Slots shorter than a day are date-times of UTC.
+    if (isTRUE(step < 1)) .POSIXct(grid * 86400, "UTC") else .Date(grid)
   } else if (inherits(column, "difftime")) {
     .difftime(grid, units(column))
   } else {
