@@ -259,11 +259,13 @@ timeRange <- function(column) {
 # Where a typed result's grid starts when no `origin` is given: on a date-time column
 # the start, in the column's zone, of the earliest reading's day, or of its week (from
 # Monday), month, quarter or year for a step in those units; a difftime column counts
-# from 0 of its units, any other column from 0 as its numbers do. A date-time column
+# from 0 of its units, an integer64 column from an integer64 0, so that its slot starts
+# stay integer64, any other column from 0 as its numbers do. A date-time column
 # without a time has no slot; its origin, 1970-01-01, still gives the starts the
 # column's class.
 defaultOrigin <- function(column, earliest, step) {
   if (inherits(column, "difftime")) return(0)
+  if (inherits(column, "integer64")) return(bit64::as.integer64(0))
   if (!inherits(column, c("POSIXct", "Date"))) return(NULL)
   if (!is.finite(earliest)) earliest <- 0
   dateAxis <- inherits(column, "Date")

@@ -182,6 +182,10 @@ test_that("the time column keeps its class, counted from the default origin", {
                                "2026-04-04 09:00", "2026-04-04 12:00", "2026-04-04 15:00",
                                "2026-04-04 18:00", "2026-04-04 21:00"), tz = zone),
          v = c(rep(NA, 7), 2L)))
+  if (requireNamespace("bit64", quietly = TRUE)) {
+    cases[[4]] <- list(time = bit64::as.integer64(c(3, 12)), step = 5,
+                       starts = bit64::as.integer64(c(0, 5, 10)), v = c(1L, NA, 2L))
+  }
   for (k in cases) {
     got <- expect_silent(regrid(data.frame(time = k$time, v = 1:2), k$step))
     expect_identical(got, data.frame(time = k$starts, v = k$v), info = class(k$time)[1])
