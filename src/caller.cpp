@@ -8,10 +8,9 @@ namespace {
 // The R function calls on the stack when the routine fails, innermost last, as
 // sys.calls(), sys.frames(), sys.parents() and sys.function() give them; frames count
 // from 1, and 0 is the top level; and this package's namespace as loaded, with the
-// objects bound in it (lazy-loaded ones are loaded here, once). Read through a function
-// of base R's namespace run at a top level of its own, so that nothing the user defines
-// takes part, and an error there (memory running out, the C stack limit) only leaves
-// the call unknown.
+// names bound in it. Read through a function of base R's namespace run at a top level of
+// its own, so that nothing the user defines takes part, and an error there (memory
+// running out, the C stack limit) only leaves the call unknown.
 class Stack {
 public:
     bool read() {
@@ -25,7 +24,7 @@ public:
                 "  ns <- .getNamespace(\"plovra\")\n"
                 "  list(as.list(calls)[seq_len(n)], as.list(frames)[seq_len(n)],\n"
                 "       parents[seq_len(n)], lapply(seq_len(n), sys.function),\n"
-                "       ns, as.list(ns, all.names = TRUE))\n"
+                "       ns, names(ns), NULL)\n"
                 "}"));
             SEXP parsed = PROTECT(R_ParseVector(text, -1, &status, R_NilValue));
             int failed = 1;
@@ -55,7 +54,29 @@ public:
     int parent(int frame) const { return INTEGER(VECTOR_ELT(stack_, 2))[frame - 1]; }
     SEXP function(int frame) const { return VECTOR_ELT(VECTOR_ELT(stack_, 3), frame - 1); }
     SEXP ourNamespace() const { return VECTOR_ELT(stack_, 4); }
-    SEXP ourObjects() const { return VECTOR_ELT(stack_, 5); }
+    SEXP ourNames() const { return VECTOR_ELT(stack_, 5); }
+    // Every object bound in the namespace, lazy-loaded ones loaded here, once: in the
+    // same way as the stack, so that a failure only leaves the call unknown. R_NilValue
+    // if that failed.
+    SEXP ourObjects() {
+        if (!objectsRead_) {
+            objectsRead_ = true;
+            SEXP allNames = PROTECT(Rf_ScalarLogical(TRUE));
+            SEXP call = PROTECT(Rf_lang3(Rf_install("as.list"), ourNamespace(), allNames));
+            SET_TAG(CDDR(call), Rf_install("all.names"));
+            int failed = 1;
+            SEXP objects = R_tryEvalSilent(call, R_BaseNamespace, &failed);
+            UNPROTECT(2);
+            if (failed) {
+                lost_ = true;
+            } else {
+                SET_VECTOR_ELT(stack_, 6, objects);
+            }
+        }
+        return VECTOR_ELT(stack_, 6);
+    }
+    // Whether reading the objects failed, which leaves the call unknown.
+    bool lost() const { return lost_; }
     // A frame of a closure call, as against the frame eval() makes for its environment.
     bool isCall(int frame) const { return TYPEOF(function(frame)) == CLOSXP; }
     // The frame of the closure call, below `below`, whose environment env is; 0 if none.
@@ -69,6 +90,8 @@ public:
 private:
     SEXP stack_ = R_NilValue;
     int count_ = 0;
+    bool objectsRead_ = false;
+    bool lost_ = false;
 };
 
 bool isTopLevel(SEXP env) {
@@ -120,20 +143,35 @@ SEXP forcedArgumentEnv(SEXP function, SEXP env) {
 // One of the functions the package defines: bound in its namespace, whose environment
 // it is. A function that is only given the namespace as its environment is not, nor one
 // defined in testthat's copy of the namespace.
-bool isDefinedByUs(SEXP function, const Stack& stack) {
+bool isDefinedByUs(SEXP function, Stack& stack) {
     if (CLOENV(function) != stack.ourNamespace()) return false;
     // sys.function() gives a copy of the function, and testthat's copy of the namespace
-    // loads its own: the two are compared as identical() does.
+    // loads its own: the two are compared as identical() does. The function running is
+    // most often the value of a binding already forced, so those are tried first:
+    // forcing the rest loads every function of the package, slow under gctorture.
+    auto matches = [function](SEXP object) {
+        return TYPEOF(object) == CLOSXP && R_compute_identical(object, function, 0);
+    };
+    SEXP ns = stack.ourNamespace();
+    SEXP names = stack.ourNames();
+    for (R_xlen_t i = 0; i < XLENGTH(names); ++i) {
+        SEXP name = Rf_installChar(STRING_ELT(names, i));
+        if (R_BindingIsActive(name, ns)) continue;
+        SEXP object = Rf_findVarInFrame3(ns, name, TRUE);
+        if (TYPEOF(object) == PROMSXP) object = PRVALUE(object);
+        if (matches(object)) return true;
+    }
+    // testthat's copy holds promises of its own, which leave ours unforced.
     SEXP objects = stack.ourObjects();
+    if (objects == R_NilValue) return false;
     for (R_xlen_t i = 0; i < XLENGTH(objects); ++i) {
-        SEXP object = VECTOR_ELT(objects, i);
-        if (TYPEOF(object) == CLOSXP && R_compute_identical(object, function, 0)) return true;
+        if (matches(VECTOR_ELT(objects, i))) return true;
     }
     return false;
 }
 
 // A function of this package: one it defines, or one made inside a call of one.
-bool isOurs(SEXP function, const Stack& stack) {
+bool isOurs(SEXP function, Stack& stack) {
     for (int depth = 0; depth <= stack.count(); ++depth) {
         if (isDefinedByUs(function, stack)) return true;
         int maker = stack.callWithEnv(CLOENV(function), stack.count() + 1);
@@ -201,6 +239,7 @@ SEXP callerCall() {
         }
         call = stack.call(frame);
     }
+    if (stack.lost()) call = R_NilValue;
     UNPROTECT(1);
     return call;
 }
