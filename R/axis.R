@@ -253,8 +253,18 @@ timeRange <- function(column) {
     return(as.double(c(min(column), max(column))))
   }
   if (is.raw(column)) column <- as.integer(column)
-  suppressWarnings(range(unclass(column), finite = TRUE))
+  # min() and max() read the column in place; only an infinite time, or one too large to
+  # be placed, makes a finite copy worth taking.
+  range <- suppressWarnings(as.double(c(min(column, na.rm = TRUE), max(column, na.rm = TRUE))))
+  if (all(is.finite(range)) && range[2L] < unplaceable) return(range)
+  numbers <- as.double(unclass(column))
+  numbers <- numbers[is.finite(numbers) & numbers < unplaceable]
+  if (!length(numbers)) return(c(Inf, -Inf))
+  c(min(numbers), max(numbers))
 }
+
+# Times from here on land beyond the last slot's end, and the routine leaves them out.
+unplaceable <- 9.99999993e36
 
 # Where a typed result's grid starts when no `origin` is given: on a date-time column
 # the start, in the column's zone, of the earliest reading's day, or of its week (from
@@ -281,4 +291,24 @@ defaultOrigin <- function(column, earliest, step) {
                 years = day - date$yday,
                 day)
   if (dateAxis) .Date(day) else .POSIXct(localInstant(day * 86400, zone), zone)
+}
+
+# A text endTime with a date-time time column, read as a time of the column's own zone
+# (a date with a Date column); any other value is left as it is, to be checked.
+textTime <- function(x, obs, time, call) {
+  column <- if (is.character(x) && length(x) == 1L && is.list(obs) && isName(time)) {
+    .subset2(obs, time)
+  }
+  if (!inherits(column, c("POSIXct", "POSIXlt", "Date"))) return(x)
+  dateColumn <- inherits(column, "Date")
+  zone <- attr(column, "tzone")[1L]
+  if (is.null(zone) || is.na(zone)) zone <- ""
+  read <- tryCatch(if (dateColumn) as.Date(x) else as.POSIXct(x, tz = zone),
+                   error = function(e) NA)
+  if (length(read) != 1L || is.na(read)) {
+    refuse(call, paste("`endTime` \"%s\" is not a %s that R can read: give one made with",
+                       "%s."), x, if (dateColumn) "date" else "date-time",
+           if (dateColumn) "as.Date()" else sprintf("as.POSIXct(x, tz = \"%s\")", zone))
+  }
+  read
 }

@@ -99,6 +99,7 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   by <- frame$by
   time <- frame$time
   plan <- list(call = call, kind = frame$kind, typed = TRUE, ids = NULL, series = NULL)
+  endTime <- textTime(endTime, obs, time, call)
   if (!is.null(endTime)) checkNumber(endTime, "endTime", call, obs, time)
   step <- checkNumber(step, "step", call)
   if (!is.data.frame(obs)) {
@@ -119,6 +120,7 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   plan$naRm <- naRm
   column <- .subset2(obs, time)
   if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
+  timeKind(column, time, call)
   range <- timeRange(column)
   if (is.null(origin)) origin <- defaultOrigin(column, range[1L], step)
   plan$axis <- timeAxis(column, time, origin, call)

@@ -20,9 +20,10 @@ typedResult <- function(regridded, plan) {
   lightFrame(out)
 }
 
-# A column's entries at `rows`: a matrix or data frame column by its rows.
+# A column's entries at `rows`: a matrix or data frame column by its rows, a class with
+# no `[` of its own keeping its class.
 entries <- function(column, rows) {
-  if (length(dim(column)) == 2L) column[rows, , drop = FALSE] else column[rows]
+  if (length(dim(column)) == 2L) column[rows, , drop = FALSE] else rowsOf(column, rows)
 }
 
 # A typed result with rows to read but no reading on its grid: all before `origin`,

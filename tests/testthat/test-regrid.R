@@ -324,3 +324,26 @@ test_that("many short series and a long one among short ones keep the model's wi
     }
   }
 })
+
+test_that("regrid() reads a text endTime in the column's zone and keeps classes without [", {
+  zone <- "Europe/Berlin"
+  obs <- data.frame(time = as.POSIXct("2026-03-02 08:00", tz = zone) + c(0, 600, 4000),
+                    v = c(1.5, 2, 3))
+  expect_identical(regrid(obs, "30 min", endTime = "2026-03-02 09:00"),
+                   regrid(obs, "30 min", endTime = as.POSIXct("2026-03-02 09:00", tz = zone)))
+  dates <- data.frame(time = as.Date("2026-03-02") + 0:3, v = 1:4)
+  expect_identical(regrid(dates, 1, endTime = "2026-03-04"),
+                   regrid(dates, 1, endTime = as.Date("2026-03-04")))
+  e <- failure(regrid(obs, "30 min", endTime = "tomorrow"))
+  expect_match(conditionMessage(e), "`endTime` \"tomorrow\"", fixed = TRUE)
+  expect_match(conditionMessage(e), "as.POSIXct(x, tz = \"Europe/Berlin\")", fixed = TRUE)
+  expect_match(conditionMessage(failure(regrid(data.frame(time = factor("a"), v = 1), 1))),
+               "`time` column `time` is a factor", fixed = TRUE)
+  # A class with no `[` of its own keeps its class, as its texts do in reallocateTime().
+  celsius <- data.frame(time = c(0.5, 1.5))
+  celsius$t <- structure(c(20, 21), class = "celsius", unit = "C")
+  got <- regrid(celsius, 1)
+  expect_identical(got$t, structure(c(20, 21), class = "celsius", unit = "C"))
+  # A time past where slots can reach does not set the grid's end.
+  expect_identical(regrid(data.frame(time = c(0.5, 1e37, 2.5), v = 1:3), 1)$v, c(1L, NA, 3L))
+})
