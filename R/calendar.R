@@ -139,11 +139,28 @@ slotSize <- function(starts) {
 }
 
 # The times as the routine reads them on a calendar grid: the slot index times `size`
-# plus the distance from the slot's start. Times before the first start stay negative.
-calendarTimes <- function(times, starts, size) {
-  slot <- findInterval(times, starts)
-  slot[which(slot == 0L)] <- 1L
-  (slot - 1) * size + (times - starts[slot])
+# plus the distance from the slot's start, that is the time plus a shift of its slot.
+# Times before the first start stay negative. Slot starts lie a whole number of quarter
+# hours (days on a Date axis) from the first, as changes of clock do: a time's slot is
+# then read from a table of quarter hours, not searched for among the starts.
+calendarTimes <- function(times, starts, size, dateAxis) {
+  width <- if (dateAxis) 1 else 900
+  origin <- starts[1L]
+  range <- suppressWarnings(c(min(times, na.rm = TRUE), max(times, na.rm = TRUE)))
+  low <- origin + (floor((range[1L] - origin) / width) - 1) * width
+  buckets <- floor((range[2L] - low) / width) + 2
+  if (!all(is.finite(c(low, buckets))) || buckets > 2^26 ||
+      any((starts - origin) %% width != 0)) {
+    slot <- findInterval(times, starts)
+    slot[which(slot == 0L)] <- 1L
+    return((slot - 1) * size + (times - starts[slot]))
+  }
+  slot <- findInterval(low + (seq_len(buckets) - 1) * width, starts)
+  shift <- (slot - 1) * size - starts[pmax(slot, 1L)]
+  shift[slot == 0L] <- -origin
+  # A time that its division puts in the bucket after its own gets that slot's shift,
+  # which places it just below that slot, in its own: the order of times holds.
+  times + shift[(times - low) / width + 1]
 }
 
 # A plan whose step is a calendar step, made to run on a regular grid: the starts of its

@@ -794,6 +794,45 @@ if ("regrid" %in% getNamespaceExports("plovra")) {
   cat("\nW10, W11: skipped, this build has no regrid()\n")
 }
 
+# W12: calendar steps. W8's frame, 1e7 readings of 10 sensors, over a year in
+# Europe/Berlin, whose clocks change twice: a daily and a monthly grid of the local
+# calendar beside the same call with a fixed step that gives the same number of slots.
+if ("regrid" %in% getNamespaceExports("plovra")) {
+  set.seed(20261223)
+  cat("\nW12: 1e7 rows, 10 sensors, a year of stamps in Europe/Berlin in random order,",
+      "calendar steps beside fixed steps of as many slots\n")
+  yearStart <- as.POSIXct("2026-01-01", tz = "Europe/Berlin")
+  yearEnd <- as.POSIXct("2026-12-31", tz = "Europe/Berlin")
+  yearObs <- data.frame(sensor = sample(sprintf("s%02d", 1:10), 1e7, TRUE),
+                        time = yearStart + runif(1e7, 0, 365 * 86400),
+                        item2d = sensorValues(1e7))
+  span <- as.double(yearEnd) - as.double(yearStart)
+  calendarCall <- function(step) {
+    function() reallocateTime(yearObs, yearEnd, step, by = "sensor", origin = yearStart)
+  }
+  fixedCall <- function(slots) {
+    function() reallocateTime(yearObs, span, span / (slots - 1), by = "sensor",
+                              origin = yearStart)
+  }
+  yearCalls <- list(`"1 day"` = calendarCall("1 day"),
+                    `fixed, as many slots` = fixedCall(365),
+                    `"1 month"` = calendarCall("1 month"),
+                    `fixed, 12 slots` = fixedCall(12))
+  slotCounts <- vapply(yearCalls, function(call) nrow(call()) / 10, 0)
+  cat(sprintf("  slots per sensor: %s\n", paste(names(slotCounts), slotCounts, sep = " ",
+                                                 collapse = ", ")))
+  yearSeconds <- medianSeconds(yearCalls, 3L)
+  for (name in names(yearSeconds)) {
+    cat(sprintf("    %-28s %10s\n", name, formatSeconds(yearSeconds[[name]])))
+  }
+  rm(yearObs)
+  typedTargets <- c(typedTargets, list(
+    list("W12", "\"1 day\" / fixed step of as many slots <= 1.3",
+         yearSeconds[["\"1 day\""]] / yearSeconds[["fixed, as many slots"]], 1.3, `<=`),
+    list("W12", "\"1 month\" / fixed step of as many slots <= 1.3",
+         yearSeconds[["\"1 month\""]] / yearSeconds[["fixed, 12 slots"]], 1.3, `<=`)))
+}
+
 cat("\nTargets (typed results)\n")
 for (t in typedTargets) {
   cat(sprintf("  %-3s %-58s %9.2f  %s\n", t[[1]], t[[2]], t[[3]], verdict(t[[5]](t[[3]], t[[4]]))))
