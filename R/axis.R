@@ -102,7 +102,7 @@ offsetsOf <- function(column, axis, call) {
     } else {
       as.double(unclass(column))
     }
-    return(calendarTimes(times, calendar$starts, calendar$size, axis$point == "Date"))
+    return(calendarTimes(times, calendar))
   }
   if (inherits(column, "integer64")) return(integer64Offsets(column, axis, call))
   if (is.null(axis$origin)) return(column)

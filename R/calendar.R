@@ -140,13 +140,19 @@ slotSize <- function(starts) {
 
 # The times as the routine reads them on a calendar grid: the slot index times `size`
 # plus the distance from the slot's start, that is the time plus a shift of its slot.
-# Times before the first start stay negative. Slot starts lie a whole number of quarter
+# Times before the first start stay negative; `calendar$range`, when known, holds all the
+# times of the column they come from. Slot starts lie a whole number of quarter
 # hours (days on a Date axis) from the first, as changes of clock do: a time's slot is
 # then read from a table of quarter hours, not searched for among the starts.
-calendarTimes <- function(times, starts, size, dateAxis) {
-  width <- if (dateAxis) 1 else 900
+calendarTimes <- function(times, calendar) {
+  starts <- calendar$starts
+  size <- calendar$size
+  width <- if (calendar$dateAxis) 1 else 900
   origin <- starts[1L]
-  range <- suppressWarnings(c(min(times, na.rm = TRUE), max(times, na.rm = TRUE)))
+  range <- calendar$range
+  if (is.null(range)) {
+    range <- suppressWarnings(c(min(times, na.rm = TRUE), max(times, na.rm = TRUE)))
+  }
   low <- origin + (floor((range[1L] - origin) / width) - 1) * width
   buckets <- floor((range[2L] - low) / width) + 2
   if (!all(is.finite(c(low, buckets))) || buckets > 2^26 ||
@@ -182,7 +188,8 @@ planCalendar <- function(plan) {
     }
   }
   size <- slotSize(starts)
-  plan$axis$calendar <- list(starts = starts, size = size, step = step)
+  plan$axis$calendar <- list(starts = starts, size = size, step = step,
+                             dateAxis = axis$point == "Date")
   plan$endTime <- if (slots) (slots - 1) * size else -1
   plan$step <- size
   plan$latest <- NULL

@@ -36,8 +36,10 @@ planCall <- function(obs, endTime, step, by, time, timeGiven, value, meta, metaG
     plan$series <- seriesIn(plan$ids, length(column), call, obs)
     columns[-1L] <- seriesTexts(columns[-1L], c(value, meta), length(column), call)
   }
-  if (!length(by) || !is.null(plan$axis$calendar)) {
+  if (!length(by)) {
     columns$time <- offsetsOf(column, plan$axis, call)
+  } else if (!is.null(plan$axis$calendar)) {
+    plan$axis$calendar$range <- timeRange(column)
   }
   plan$columns <- columns
   plan
@@ -144,7 +146,11 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
     plan$ids <- .subset(obs, by)
     plan$series <- seriesIn(plan$ids, length(column), call, obs)
   }
-  if (!length(by) || !is.null(plan$axis$calendar)) column <- offsetsOf(column, plan$axis, call)
+  if (!length(by)) {
+    column <- offsetsOf(column, plan$axis, call)
+  } else if (!is.null(plan$axis$calendar)) {
+    plan$axis$calendar$range <- range
+  }
   plan$columns <- list(time = column)
   plan
 }

@@ -50,11 +50,13 @@ regridSeries <- function(plan) {
   # numbers they hold less the origin, counted per series, so that no shifted copy of the
   # whole column is made. integer64 times are counted in full, through bit64.
   time <- columns$time
-  origin <- if (is.null(plan$axis$calendar)) plan$axis$origin
+  origin <- plan$axis$origin
+  calendar <- plan$axis$calendar
   if (inherits(time, "integer64") ||
       (!is.null(origin) && !(is.double(time) && is.atomic(time)))) {
     time <- offsetsOf(time, plan$axis, call)
     origin <- NULL
+    calendar <- NULL
   }
   item2d <- columns$item2d
   metaColumn <- columns$meta
@@ -63,9 +65,9 @@ regridSeries <- function(plan) {
   for (k in seq_len(count)) {
     take <- series$rows[series$start[k]:last[k]]
     if (byWinners && length(take) > 4L * slots) {
-      take <- winningRows(time, origin, take, endTime, step)
+      take <- winningRows(time, origin, calendar, take, endTime, step)
     }
-    times <- if (is.null(origin)) time[take] else .subset(time, take) - origin
+    times <- seriesTimes(time, take, origin, calendar)
     piece <- if (plan$hasMeta) {
       list(time = times, item2d = item2d[take], meta = metaColumn[take])
     } else {
@@ -89,8 +91,8 @@ regridSeries <- function(plan) {
 # value, is re-gridded twice: first its times with the row numbers as values, which gives
 # each slot's winning row, then those rows alone. Only the time column is then copied in
 # full.
-winningRows <- function(time, origin, take, endTime, step) {
-  times <- if (is.null(origin)) time[take] else .subset(time, take) - origin
+winningRows <- function(time, origin, calendar, take, endTime, step) {
+  times <- seriesTimes(time, take, origin, calendar)
   texts <- .subset2(regridOne(lightFrame(list(time = times, item2d = take)), endTime, step),
                     "val")
   as.integer(texts[texts != "NA"])
@@ -138,11 +140,13 @@ regridRows <- function(plan) {
   if (!is.null(failed)) refuseTooLarge(size, sub("[.]$", "", failed), call)
   present <- if (plan$naRm) lapply(plan$values, function(column) !is.na(column))
   time <- plan$columns$time
-  origin <- if (is.null(plan$axis$calendar)) plan$axis$origin
+  origin <- plan$axis$origin
+  calendar <- if (!is.null(series)) plan$axis$calendar
   if (!is.null(series) && (inherits(time, "integer64") ||
                            (!is.null(origin) && !(is.double(time) && is.atomic(time))))) {
     time <- offsetsOf(time, plan$axis, call)
     origin <- NULL
+    calendar <- NULL
   }
   if (is.null(series) || inherits(time, "integer64") || !is.double(time) || !is.atomic(time)) {
     origin <- NULL
@@ -166,7 +170,7 @@ regridRows <- function(plan) {
   last <- if (!is.null(series)) series$start + series$size - 1L
   for (k in seq_len(count)) {
     take <- if (is.null(series)) seq_len(plan$rows) else series$rows[series$start[k]:last[k]]
-    times <- if (is.null(series)) time else if (is.null(origin)) time[take] else .subset(time, take) - origin
+    times <- if (is.null(series)) time else seriesTimes(time, take, origin, calendar)
     if (!is.null(bound)) {
       early <- which(times < bound)
       take <- take[early]
@@ -213,4 +217,11 @@ slotWinners <- function(times, rows, endTime, step, rowTexts, positions = NULL) 
   # "NA", the text of an empty slot, reads as NA.
   read <- strtoi(texts, 10L)
   if (is.null(positions)) read else rows[read]
+}
+
+# The times of a series' rows as the routine reads them: on the calendar, counted from
+# the origin, or as they are.
+seriesTimes <- function(time, take, origin, calendar) {
+  if (!is.null(calendar)) return(calendarTimes(.subset(time, take), calendar))
+  if (is.null(origin)) time[take] else .subset(time, take) - origin
 }
