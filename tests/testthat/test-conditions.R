@@ -268,10 +268,7 @@ test_that("in a session of their own, calls end as they should: failures, interr
                      "  Index out of bounds: [index='item2d'].", "Execution halted"),
          status = 1L))
   for (k in cases) {
-    # Under gctorture every allocation collects: the first failure, which reads the whole
-    # namespace to find the caller, takes about a minute here, more under a sanitizer.
-    seconds <- if (grepl("gctorture", k$setting)) 300 else 60
-    printed <- in_fresh_session(c(start, k$code), seconds = seconds)
+    printed <- in_fresh_session(c(start, k$code), seconds = 60)
     expect_identical(as.vector(printed), k$printed, info = k$setting)
     expect_identical(attr(printed, "status"), k$status, info = k$setting)
   }
