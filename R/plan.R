@@ -123,6 +123,13 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   column <- .subset2(obs, time)
   if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
   timeKind(column, time, call)
+  # The value columns are read at the rows of the times: a time column of another
+  # length, such as a matrix of two columns, would place readings no row holds.
+  rows <- .row_names_info(obs, 2L)
+  if (length(column) != rows) {
+    stopFor(call, "`time` column `%s` has %.0f elements but `obs` has %d rows.", time,
+            as.double(length(column)), rows)
+  }
   range <- timeRange(column)
   if (is.null(origin)) origin <- defaultOrigin(column, range[1L], step)
   plan$axis <- timeAxis(column, time, origin, call)

@@ -201,7 +201,10 @@ test_that("series of a whole-number time column are counted from the origin once
 
 test_that("argument errors name the argument and what was given", {
   obs <- data.frame(time = c(0.5, 1.5), level = 1:2, site = c("a", "b"))
+  wide <- obs
+  wide$time <- cbind(c(0.5, 1.5), c(2.5, 3.5))
   cases <- list(
+    list(quote(regrid(wide, 1)), c("`time` column `time`", "4 elements", "2 rows")),
     list(quote(regrid(obs, 1, values = "levl")),
          c("`values` column `levl` is not in `obs`", "Did you mean `level`?")),
     list(quote(regrid(obs, 1, values = "pressure")), "`values` column `pressure` is not in",
