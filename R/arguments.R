@@ -148,7 +148,20 @@ oneOf <- function(x, choices, name, call) {
 # The columns of a typed result's values: `values`, or every column but the time column
 # and the series' own.
 valueNames <- function(obs, values, time, by, call) {
-  if (is.null(values)) return(setdiff(names(obs), c(time, by)))
+  present <- names(obs)
+  # A column is taken by its name: one without a name, or a second of the same name,
+  # would be left out of the result without a word.
+  used <- if (is.null(values)) seq_along(present) else which(present %in% c(time, by, values))
+  unnamed <- used[is.na(present[used]) | !nzchar(present[used])]
+  if (length(unnamed)) {
+    stopFor(call, "`obs` column %d has no name: name it, or leave it out of `obs`.",
+            unnamed[1L])
+  }
+  twice <- used[duplicated(present[used])]
+  if (length(twice)) {
+    stopFor(call, "`obs` has two columns named `%s`: rename one first.", present[twice[1L]])
+  }
+  if (is.null(values)) return(setdiff(present, c(time, by)))
   if (!is.character(values) || anyNA(values) || !all(nzchar(values))) {
     stopFor(call, "`values` must be column names, not %s.", describe(values))
   }

@@ -203,7 +203,13 @@ test_that("argument errors name the argument and what was given", {
   obs <- data.frame(time = c(0.5, 1.5), level = 1:2, site = c("a", "b"))
   wide <- obs
   wide$time <- cbind(c(0.5, 1.5), c(2.5, 3.5))
+  twice <- data.frame(time = c(0.5, 1.5), level = 1:2, level = 3:4, check.names = FALSE)
+  unnamed <- data.frame(time = c(0.5, 1.5), 1:2, check.names = FALSE)
+  names(unnamed)[2L] <- ""
   cases <- list(
+    list(quote(regrid(twice, 1)), c("`obs`", "two columns named `level`")),
+    list(quote(regrid(twice, 1, values = "level")), c("`obs`", "two columns named `level`")),
+    list(quote(regrid(unnamed, 1)), c("`obs` column 2", "no name")),
     list(quote(regrid(wide, 1)), c("`time` column `time`", "4 elements", "2 rows")),
     list(quote(regrid(obs, 1, values = "levl")),
          c("`values` column `levl` is not in `obs`", "Did you mean `level`?")),
