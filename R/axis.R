@@ -33,7 +33,7 @@ timeAxis <- function(column, name, origin, call) {
   list(kind = kind, unit = unit, point = axisKind,
        tzone = attr(if (kind == "number") origin else column, "tzone")[1L],
        units = if (kind == "difftime") units(column), name = name, exact = exact,
-       integer64 = inherits(column, "integer64"),
+       integer64 = inherits(column, "integer64"), idate = inherits(column, "IDate"),
        origin = if (originKind == "difftime") durationIn(origin, unit, "origin", call)
                 else as.double(unclass(origin)))
 }
@@ -238,10 +238,18 @@ timesBack <- function(result, axis, name = NULL) {
   time <- switch(axis$kind,
                  POSIXct = .POSIXct(time, axis$tzone),
                  # Slots shorter than a day are date-times, of the day they start in.
-                 Date = if (isTRUE(axis$subDay)) .POSIXct(time * 86400, "UTC") else .Date(time),
+                 Date = if (isTRUE(axis$subDay)) .POSIXct(time * 86400, "UTC")
+                        else wholeDays(.Date(time), axis),
                  difftime = .difftime(time, axis$units),
                  time)
   withColumn(result, name, time)
+}
+
+# Slot starts of data.table's IDate column, whole days stored as integers, stay IDate when
+# they are whole days.
+wholeDays <- function(starts, axis) {
+  if (!isTRUE(axis$idate) || any(starts != round(starts), na.rm = TRUE)) return(starts)
+  structure(as.integer(unclass(starts)), class = c("IDate", "Date"))
 }
 
 # The earliest and latest finite time of a column, as the numbers it holds: c(Inf, -Inf)

@@ -186,6 +186,10 @@ test_that("the time column keeps its class, counted from the default origin", {
     cases[[4]] <- list(time = bit64::as.integer64(c(3, 12)), step = 5,
                        starts = bit64::as.integer64(c(0, 5, 10)), v = c(1L, NA, 2L))
   }
+  # data.table's IDate: whole days stored as integers.
+  idate <- function(x) structure(as.integer(as.Date(x)), class = c("IDate", "Date"))
+  cases[[length(cases) + 1L]] <- list(time = idate(c("2026-03-02", "2026-03-05")), step = "2 days",
+                                      starts = idate(c("2026-03-02", "2026-03-04")), v = 1:2)
   for (k in cases) {
     got <- expect_silent(regrid(data.frame(time = k$time, v = 1:2), k$step))
     expect_identical(got, data.frame(time = k$starts, v = k$v), info = class(k$time)[1])
