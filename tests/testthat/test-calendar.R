@@ -2,9 +2,15 @@
 # first minute whose local date (or month) is a new one, and each slot keeps the row of
 # its latest time, the first row on ties, readings past the grid in its last slot.
 
-model_boundaries <- function(from, to, zone, unit, every = 1) {
-  minutes <- seq(floor(as.double(from) / 60) * 60, as.double(to) + 86400 * 400, by = 60)
-  dates <- as.Date(format(.POSIXct(minutes, zone), "%Y-%m-%d"))
+# Quarter hours from `from` to `to` and the local date each falls on: every change of
+# clock in these zones falls on a quarter hour.
+model_quarters <- function(from, to, zone) {
+  quarters <- seq(floor(as.double(from) / 900) * 900, as.double(to), by = 900)
+  list(at = quarters, dates = as.Date(format(.POSIXct(quarters, zone), "%Y-%m-%d")))
+}
+
+model_boundaries <- function(from, quarters, zone, unit, every = 1) {
+  dates <- quarters$dates
   first <- as.POSIXlt(as.Date(format(from, "%Y-%m-%d", tz = zone)))
   k <- 0:(length(unique(dates)) + 1)
   targets <- if (unit == "days") {
@@ -16,7 +22,7 @@ model_boundaries <- function(from, to, zone, unit, every = 1) {
     start + pmin(first$mday, as.double(following - start)) - 1
   }
   targets <- targets[targets <= max(dates)]
-  unique(minutes[findInterval(as.double(targets) - 0.5, as.double(dates)) + 1])
+  unique(quarters$at[findInterval(as.double(targets) - 0.5, as.double(dates)) + 1])
 }
 
 model_calendar <- function(times, values, starts, end) {
@@ -46,6 +52,7 @@ test_that("calendar days and months match the slot-by-slot model in many zones",
     from <- as.POSIXct(z$from, tz = z$zone)
     to <- as.POSIXct(z$to, tz = z$zone)
     span <- as.double(to) - as.double(from)
+    quarters <- model_quarters(from, to + 70 * 86400, z$zone)
     for (step in list(list("1 day", "days", 1), list("3 days", "days", 3),
                       list("1 month", "months", 1), list("2 months", "months", 2))) {
       n <- 300
@@ -55,7 +62,7 @@ test_that("calendar days and months match the slot-by-slot model in many zones",
       end <- to
       info <- sprintf("%s, step %s", z$zone, step[[1]])
       got <- regrid(obs, step[[1]], endTime = end, origin = from)
-      starts <- model_boundaries(from, end, z$zone, step[[2]], step[[3]])
+      starts <- model_boundaries(from, quarters, z$zone, step[[2]], step[[3]])
       want <- model_calendar(times, obs$v, starts, as.double(end))
       expect_identical(as.double(got$time), want$time, info = info)
       expect_identical(got$v, want$value, info = info)
