@@ -287,8 +287,7 @@ defaultOrigin <- function(column, earliest, step) {
   if (!inherits(column, c("POSIXct", "Date"))) return(NULL)
   if (!is.finite(earliest)) earliest <- 0
   dateAxis <- inherits(column, "Date")
-  zone <- if (dateAxis) "UTC" else attr(column, "tzone")[1L]
-  if (is.null(zone) || is.na(zone)) zone <- ""
+  zone <- if (dateAxis) "UTC" else zoneOf(column)
   day <- if (dateAxis) floor(earliest) else localDay(earliest, zone)$day
   unit <- if (isDuration(step)) step$unit else "days"
   date <- as.POSIXlt(.Date(day))
@@ -309,8 +308,7 @@ textTime <- function(x, obs, time, call) {
   }
   if (!inherits(column, c("POSIXct", "POSIXlt", "Date"))) return(x)
   dateColumn <- inherits(column, "Date")
-  zone <- attr(column, "tzone")[1L]
-  if (is.null(zone) || is.na(zone)) zone <- ""
+  zone <- zoneOf(column)
   read <- tryCatch(if (dateColumn) as.Date(x) else as.POSIXct(x, tz = zone),
                    error = function(e) NA)
   if (length(read) != 1L || is.na(read)) {
@@ -319,4 +317,10 @@ textTime <- function(x, obs, time, call) {
            if (dateColumn) "as.Date()" else sprintf("as.POSIXct(x, tz = \"%s\")", zone))
   }
   read
+}
+
+# The time zone a date-time is shown in: its own, or the session's ("") without one.
+zoneOf <- function(x) {
+  zone <- attr(x, "tzone")[1L]
+  if (is.null(zone) || is.na(zone)) "" else zone
 }

@@ -107,6 +107,9 @@ textsPerValue <- function(columns) {
   identical(get("as.character", envir = globalenv(), mode = "function"), base::as.character)
 }
 
+# Where a slot after the grid's last would start, rounded as every start is.
+nextStart <- function(grid, step) toSingle(grid[length(grid)] + toSingle(routineNumber(step)))
+
 # The routine on no rows checks the arguments and gives the grid.
 gridOf <- function(columns, endTime, step) {
   none <- lapply(columns, function(column) column[0L])
@@ -153,7 +156,7 @@ regridRows <- function(plan) {
   }
   # Readings at or past the end of the last slot, where a next slot would start, are left
   # out when they are not to land in it.
-  bound <- if (plan$late == "drop" && slots) toSingle(grid[slots] + toSingle(routineNumber(step)))
+  bound <- if (plan$late == "drop" && slots) nextStart(grid, step)
   rowTexts <- !textsPerValue(list(integer()))
   landed <- FALSE
   # Many series get their rows' positions within the series as texts made once: the

@@ -33,7 +33,7 @@ warnIfNoneLands <- function(regridded, plan) {
   if (!plan$rows || regridded$landed) return(invisible())
   grid <- regridded$grid
   span <- if (length(grid)) {
-    end <- toSingle(grid[length(grid)] + toSingle(routineNumber(plan$step)))
+    end <- nextStart(grid, plan$step)
     sprintf("the grid spans %s to %s", onAxis(grid[1L], plan$axis), onAxis(end, plan$axis))
   } else {
     "the grid has no slot"
