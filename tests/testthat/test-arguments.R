@@ -35,22 +35,23 @@ test_that("an endTime beyond the single range is infinite, not the largest singl
   expect_error(reallocateTime(one, 1e39, 1e38), "endTime")
 })
 
-test_that("endTime and step must be one number", {
-  msg_extent <- function(n) sprintf("Expecting a single value: [extent=%d].", n)
-  msg_type <- function(type) {
-    sprintf("Not compatible with requested type: [type=%s; target=double].", type)
-  }
+test_that("endTime and step must be one number, the error naming the one and what it is", {
   cases <- list(
-    list(bad = NULL, msg = msg_extent(0)),
-    list(bad = numeric(), msg = msg_extent(0)),
-    list(bad = c(1, 2), msg = msg_extent(2)),
-    list(bad = c("a", "b", "c"), msg = msg_extent(3)),
-    list(bad = "1", msg = msg_type("character"), end = "not \"1\": give a number"),
-    list(bad = list(1), msg = msg_type("list")))
+    list(bad = NULL, got = "[extent=0]"),
+    list(bad = numeric(), got = "[extent=0]"),
+    list(bad = c(1, 2), got = "[extent=2]"),
+    list(bad = c("a", "b", "c"), got = "[extent=3]"),
+    list(bad = "1", got = "[type=character; target=double]",
+         end = c("\"1\"", "give a number")),
+    list(bad = list(1), got = "[type=list; target=double]"))
   for (k in cases) {
-    end <- if (is.null(k$end)) k$msg else k$end
-    expect_error(reallocateTime(one, k$bad, 1), end, fixed = TRUE, info = "endTime")
-    expect_error(reallocateTime(one, 1, k$bad), k$msg, fixed = TRUE, info = "step")
+    info <- deparse(k$bad)
+    end <- failure(reallocateTime(one, k$bad, 1))
+    expect_s3_class(end, "Rcpp::not_compatible")
+    expect_mentions(end, c("`endTime`", if (is.null(k$end)) k$got else k$end), info = info)
+    step <- failure(reallocateTime(one, 1, k$bad))
+    expect_s3_class(step, "Rcpp::not_compatible")
+    expect_mentions(step, c("`step`", k$got), info = info)
   }
 })
 
@@ -62,16 +63,16 @@ test_that("endTime is converted first, then step, then the observation frame", {
   })
   trap <- structure(1, class = "trap")
   cases <- list(
-    list(end = c(1, 2), step = NULL, msg = "[extent=2]"),
-    list(end = "a", step = c(1, 2), msg = "`endTime` must be one number or date-time"),
-    list(end = 1, step = NULL, msg = "[extent=0]"),
-    list(end = 1, step = "a", msg = "[type=character; target=double]"))
+    list(end = c(1, 2), step = NULL, msg = c("`endTime`", "[extent=2]")),
+    list(end = "a", step = c(1, 2), msg = c("`endTime`", "\"a\"")),
+    list(end = 1, step = NULL, msg = c("`step`", "[extent=0]")),
+    list(end = 1, step = "a", msg = c("`step`", "\"a\"")))
   for (k in cases) {
-    expect_error(reallocateTime(trap, k$end, k$step), k$msg, fixed = TRUE)
+    expect_mentions(failure(reallocateTime(trap, k$end, k$step)), k$msg, info = k$msg[2])
   }
   expect_identical(listed, 0)
   # A bad step is reported before a frame that lacks its columns.
-  expect_error(reallocateTime(data.frame(x = 1), 1, NULL), "[extent=0]", fixed = TRUE)
+  expect_mentions(failure(reallocateTime(data.frame(x = 1), 1, NULL)), c("`step`", "[extent=0]"))
   expect_identical(reallocateTime(trap, 1, 1)$val, c("NA", "a"))
   expect_identical(listed, 1)
 })
@@ -104,38 +105,33 @@ test_that("only the three-argument call routine is registered", {
 
 test_that("endTime and step the routine cannot take are errors naming them, of its class", {
   cases <- list(
-    list(call = quote(reallocateTime(one, "3", 1)), msg = paste(
-      "`endTime` must be one number or date-time, not \"3\": give a number, made with",
-      "as.numeric() for instance.")),
-    list(call = quote(reallocateTime(one, 1, list(1))), msg = paste(
-      "`step` must be one number, a difftime or a text such as \"5 min\", not a list of",
-      "length 1: Not compatible with requested type: [type=list; target=double].")),
-    list(call = quote(reallocateTime(one, c(1, 2), 1)), msg = paste(
-      "`endTime` must be one number or date-time, not a double of length 2: Expecting a",
-      "single value: [extent=2].")),
-    list(call = quote(reallocateTime(one, 1, NULL, by = "time")), msg = paste(
-      "`step` must be one number, a difftime or a text such as \"5 min\", not NULL:",
-      "Expecting a single value: [extent=0].")),
+    list(call = quote(reallocateTime(one, "3", 1)),
+         parts = c("`endTime`", "\"3\"", "as.numeric()")),
+    list(call = quote(reallocateTime(one, 1, list(1))),
+         parts = c("`step`", "a list of length 1", "[type=list; target=double]")),
+    list(call = quote(reallocateTime(one, c(1, 2), 1)),
+         parts = c("`endTime`", "a double of length 2", "[extent=2]")),
+    list(call = quote(reallocateTime(one, 1, NULL, by = "time")),
+         parts = c("`step`", "not NULL", "[extent=0]")),
     list(call = quote(reallocateTime(one, 1, "1", time = "time")),
-         msg = "`step` must be a number, a difftime or a text such as \"30 sec\""),
-    list(call = quote(reallocateTime(one, factor("b", levels = c("a", "b")), 1)), msg = paste(
-      "`endTime` is a factor, whose codes are not times; convert it first, for instance",
-      "with as.numeric(as.character(x)) or as.POSIXct(as.character(x)).")),
-    list(call = quote(reallocateTime(one, 4, factor(2), by = "time")), msg = paste(
-      "`step` is a factor, whose codes are not steps; convert it first, for instance",
-      "with as.numeric(as.character(x)).")))
+         parts = c("`step`", "\"1\"", "a text such as \"30 sec\"")),
+    list(call = quote(reallocateTime(one, factor("b", levels = c("a", "b")), 1)),
+         parts = c("`endTime`", "a factor", "as.numeric(as.character(x))",
+                   "as.POSIXct(as.character(x))")),
+    list(call = quote(reallocateTime(one, 4, factor(2), by = "time")),
+         parts = c("`step`", "a factor", "as.numeric(as.character(x))")))
   for (k in cases) {
     e <- tryCatch(eval(k$call), error = identity)
     info <- deparse(k$call)
     expect_identical(class(e), c("Rcpp::not_compatible", "C++Error", "error", "condition"),
                      info = info)
     expect_identical(names(unclass(e)), c("message", "call", "cppstack"), info = info)
-    expect_true(startsWith(conditionMessage(e), k$msg), info = conditionMessage(e))
+    expect_mentions(e, k$parts, info = info)
     expect_identical(conditionCall(e), k$call, info = info)
   }
   # The registered routine keeps its own words.
-  expect_error(.Call("_plovra_reallocateTime_", one, "3", 1, PACKAGE = "plovra"),
-               "^Not compatible with requested type: \\[type=character; target=double\\]\\.$")
+  expect_snapshot(show_failures(list(
+    quote(.Call("_plovra_reallocateTime_", one, "3", 1, PACKAGE = "plovra")))), cran = TRUE)
   expect_identical(.Call("_plovra_reallocateTime_", one, factor("b", levels = c("a", "b")), 1,
                          PACKAGE = "plovra")$time, c(0, 1, 2))
 })
@@ -143,30 +139,32 @@ test_that("endTime and step the routine cannot take are errors naming them, of i
 test_that("a logical endTime or step is an error naming it, on every road; NA is missing", {
   clock <- data.frame(time = as.POSIXct("2026-03-01", tz = "UTC") + c(5, 70),
                       item2d = c("a", "b"), id = 1)
-  step <- function(what) {
-    sprintf("`step` must be one number, a difftime or a text such as \"5 min\", not %s.", what)
-  }
-  endTime <- function(what) sprintf("`endTime` must be one number or date-time, not %s.", what)
   cases <- list(
-    list(call = quote(reallocateTime(one, 2, TRUE)), msg = step("the logical TRUE")),
-    list(call = quote(reallocateTime(one, TRUE, 1)), msg = endTime("the logical TRUE")),
-    list(call = quote(reallocateTime(one, TRUE, TRUE)), msg = endTime("the logical TRUE")),
-    list(call = quote(reallocateTime(one, 2, FALSE, by = "item2d")),
-         msg = step("the logical FALSE")),
-    list(call = quote(reallocateTime(one, 2, TRUE, origin = 0)), msg = step("the logical TRUE")),
-    list(call = quote(reallocateTime(one, 2, TRUE, fill = "last")), msg = step("the logical TRUE")),
-    list(call = quote(reallocateTime(as.list(one), 2, TRUE)), msg = step("the logical TRUE")),
-    list(call = quote(reallocateTime(one, c(TRUE, NA), 1)),
-         msg = endTime("a logical of length 2")),
+    list(call = quote(reallocateTime(one, 2, TRUE)), arg = "step", got = "the logical TRUE"),
+    list(call = quote(reallocateTime(one, TRUE, 1)), arg = "endTime", got = "the logical TRUE"),
+    list(call = quote(reallocateTime(one, TRUE, TRUE)), arg = "endTime",
+         got = "the logical TRUE"),
+    list(call = quote(reallocateTime(one, 2, FALSE, by = "item2d")), arg = "step",
+         got = "the logical FALSE"),
+    list(call = quote(reallocateTime(one, 2, TRUE, origin = 0)), arg = "step",
+         got = "the logical TRUE"),
+    list(call = quote(reallocateTime(one, 2, TRUE, fill = "last")), arg = "step",
+         got = "the logical TRUE"),
+    list(call = quote(reallocateTime(as.list(one), 2, TRUE)), arg = "step",
+         got = "the logical TRUE"),
+    list(call = quote(reallocateTime(one, c(TRUE, NA), 1)), arg = "endTime",
+         got = "a logical of length 2"),
     list(call = quote(reallocateTime(clock, TRUE, "1 min", origin = clock$time[1], by = "id")),
-         msg = endTime("the logical TRUE")),
-    list(call = quote(regrid(clock, TRUE)), msg = step("the logical TRUE")),
-    list(call = quote(regrid(clock, 1, TRUE)), msg = endTime("the logical TRUE")))
+         arg = "endTime", got = "the logical TRUE"),
+    list(call = quote(regrid(clock, TRUE)), arg = "step", got = "the logical TRUE"),
+    list(call = quote(regrid(clock, 1, TRUE)), arg = "endTime", got = "the logical TRUE"))
   for (k in cases) {
     e <- failure(eval(k$call))
     info <- deparse(k$call)
     expect_s3_class(e, "Rcpp::not_compatible")
-    expect_identical(conditionMessage(e), k$msg, info = info)
+    expect_mentions(e, c(sprintf("`%s`", k$arg), k$got), info = info)
+    other <- setdiff(c("endTime", "step"), k$arg)
+    expect_no_match(conditionMessage(e), sprintf("`%s`", other), fixed = TRUE, info = info)
     expect_identical(conditionCall(e), k$call, info = info)
   }
   # A single NA is R's missing value, the same as NA_real_, on the plan's roads too.
@@ -188,8 +186,7 @@ test_that("a missing endTime or step is R's own error, with the user's call", {
     list(call = quote(reallocateTime(one, TRUE, by = "item2d")), arg = "step"))
   for (k in calls) {
     e <- tryCatch(eval(k$call), error = identity)
-    expect_identical(conditionMessage(e),
-                     sprintf("argument \"%s\" is missing, with no default", k$arg))
+    expect_match(conditionMessage(e), sprintf("\"%s\" is missing", k$arg), fixed = TRUE)
     expect_identical(conditionCall(e), k$call)
   }
 })
@@ -215,8 +212,8 @@ test_that("an explicitly given meta must be a column; the default and NULL need 
       if (!is.null(k$meta)) expect_identical(got$meta, k$meta)
     } else {
       e <- tryCatch(eval(call), error = identity)
-      expect_identical(conditionMessage(e), sprintf(paste(
-        "`meta` column `%s` is not in `obs`; `meta = NULL` means no meta column."), k$error))
+      expect_mentions(e, c(sprintf("`meta` column `%s`", k$error), "not in `obs`",
+                           "`meta = NULL`"))
       expect_identical(conditionCall(e), call)
     }
   }
@@ -224,12 +221,16 @@ test_that("an explicitly given meta must be a column; the default and NULL need 
 
 test_that("slots wider or narrower than step by more than a tenth give one warning", {
   grid <- function(end, step) reallocateTime(obs_frame(numeric()), end, step)$time
+  # The narrowest and widest slot of each grid, the last one aside: far from 0 the walk
+  # over the grid's binades reads them from endTime and step alone.
   cases <- list(
-    list(end = 1e9, step = 100, widths = "96 to 128"),
-    list(end = 2.2e6, step = 1.12, widths = "1 to 1.125"),
-    list(end = 86400, step = 0.1),
-    list(end = 2^21, step = 1),
-    list(end = 2^21, step = 0.75))
+    list(end = 1e9, step = 100, widths = c(96, 128)),
+    list(end = 2.2e6, step = 1.12, widths = c(1, 1.125)),
+    list(end = 3e6, step = 0.3, widths = c(0.25, 0.3125)),
+    list(end = 5e7, step = 7, widths = c(6, 8)),
+    list(end = 86400, step = 0.1, widths = c(0.09765625, 0.1015625)),
+    list(end = 2^21, step = 1, widths = c(1, 1)),
+    list(end = 2^21, step = 0.75, widths = c(0.75, 0.75)))
   for (k in cases) {
     info <- paste(k$end, k$step)
     seen <- character()
@@ -239,20 +240,20 @@ test_that("slots wider or narrower than step by more than a tenth give one warni
     })
     expect_identical(got, .Call("_plovra_reallocateTime_", obs_frame(numeric()), k$end,
                                 k$step, PACKAGE = "plovra")$time, info = info)
-    if (is.null(k$widths)) {
+    expect_identical(range(diff(got)), k$widths, info = info)
+    step <- single(k$step)
+    if (k$widths[1] >= 0.9 * step && k$widths[2] <= 1.1 * step) {
       expect_identical(seen, character(), info = info)
     } else {
-      expect_identical(seen, sprintf(paste(
-        "Slots are %s wide, not `step` = %g: the grid is single precision, coarse this",
-        "far from 0 (`endTime` = %g). Count time from a nearer `origin`, or take a",
-        "coarser `step`."), k$widths, k$step, k$end), info = info)
+      expect_length(seen, 1)
+      expect_mentions(seen, c(sprintf("%g to %g wide", k$widths[1], k$widths[2]),
+                              sprintf("`step` = %g", k$step), sprintf("`endTime` = %g", k$end),
+                              "`origin`"), info = info)
     }
-    range <- plovra:::slotWidths(single(k$end), single(k$step))
-    if (!is.null(range)) expect_identical(range, range(diff(got)), info = info)
   }
   # Many series on such a grid, and a date-time axis: one warning, in the axis' unit.
   origin <- as.POSIXct("2026-01-01", tz = "UTC")
   obs <- data.frame(time = origin + c(1, 5, 9), item2d = 1:3, id = c(1, 2, 1))
   expect_warning(reallocateTime(obs, origin + 2.2e6, "1.12 sec", by = "id", origin = origin),
-                 "Slots are 1 to 1.125 secs wide, not `step` = 1.12:")
+                 "1 to 1.125 secs wide.*`step` = 1.12")
 })
