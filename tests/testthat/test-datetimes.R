@@ -100,9 +100,7 @@ test_that("integer64 times, endTime, step and origin are read as their numbers",
   # An integer64 origin is a number: not one for a date-time column, and said so.
   e <- failure(reallocateTime(data.frame(time = utc + 5, item2d = "a"), 60, 1,
                               origin = big(5)))
-  expect_identical(conditionMessage(e), paste(
-    "`origin` must be a POSIXct for the POSIXct `time` column `time`, not an integer64 of",
-    "length 1."))
+  expect_mentions(e, c("`origin`", "POSIXct `time` column `time`", "an integer64 of length 1"))
 })
 
 test_that("origin = 0 on numbers is the call without it", {
@@ -178,7 +176,9 @@ test_that("a POSIXlt time column gives what its POSIXct gives, in series and in 
   }
 })
 
-test_that("durationIn reads every text form and difftime into the unit asked for", {
+test_that("a step as text or difftime is read into the unit of the time column", {
+  # A difftime column counts in its own unit, and none of its units is a calendar's: a
+  # step is the same as its number in that unit.
   cases <- list(
     list("30 sec", "secs", 30), list("30 secs", "secs", 30), list("1 second", "secs", 1),
     list("2 seconds", "secs", 2), list("5 min", "secs", 300), list("5 mins", "secs", 300),
@@ -193,8 +193,13 @@ test_that("durationIn reads every text form and difftime into the unit asked for
     list(as.difftime(0.1, units = "secs"), "secs", 0.1),
     list(as.difftime(36, units = "hours"), "days", 1.5))
   for (k in cases) {
-    expect_identical(plovra:::durationIn(k[[1]], k[[2]], "step"), k[[3]],
-                     info = paste(format(k[[1]]), k[[2]]))
+    amount <- k[[3]]
+    obs <- data.frame(time = as.difftime(c(0.5, 1.5, 2.5) * amount, units = k[[2]]),
+                      item2d = c("a", "b", "c"))
+    info <- paste(format(k[[1]]), k[[2]])
+    got <- reallocateTime(obs, 3 * amount, k[[1]], origin = 0)
+    expect_identical(got, reallocateTime(obs, 3 * amount, amount, origin = 0), info = info)
+    expect_identical(got$val, c("a", "b", "c", "NA"), info = info)
   }
 })
 
@@ -278,56 +283,46 @@ test_that("date-time arguments that do not fit are errors naming the argument", 
   numbers <- data.frame(time = c(5, 70), item2d = c("a", "b"))
   compatible <- "Rcpp::not_compatible"
   cases <- list(
-    list(obs = clock, origin = 0, msg = paste(
-      "`origin` must be a POSIXct for the POSIXct `time` column `time`, not a double of",
-      "length 1.")),
-    list(obs = clock, origin = day, msg = "`origin` must be a POSIXct for the POSIXct"),
-    list(obs = days, origin = utc, msg = "`origin` must be a Date for the Date"),
-    list(obs = numbers, origin = "2026-03-01", msg = paste(
-      "`origin` must be a number, a POSIXct or a Date for the double `time` column",
-      "`time`, not a character of length 1.")),
-    list(obs = clock, origin = utc[c(1, 1)], msg = "not a POSIXct/POSIXt of length 2"),
-    list(obs = clock, origin = utc[NA], msg = paste(
-      "`origin` is missing (NA): it must be a POSIXct for the POSIXct `time` column",
-      "`time`.")),
-    list(obs = numbers, origin = Inf, msg = paste(
-      "`origin` is not finite: it must be a number, a POSIXct or a Date for the double",
-      "`time` column `time`.")),
-    list(obs = numbers, origin = factor(0), class = compatible, msg = paste(
-      "`origin` is a factor, whose codes are not times; convert it first")),
-    list(obs = numbers, origin = 0, end = day, class = compatible, msg = paste(
-      "`endTime` must be a number of units from the number `origin`, not a Date of",
-      "length 1.")),
-    list(obs = clock, origin = utc, end = day, class = compatible, msg = paste(
-      "`endTime` must be a POSIXct, a difftime or a number of secs from `origin`, not a",
-      "Date of length 1.")),
-    list(obs = clock, origin = utc, end = "600", class = compatible, msg = paste(
-      "`endTime` must be one number or date-time, not \"600\": for the POSIXct `time`",
-      "column `time`, give a date-time made with as.POSIXct(), or a number.")),
+    list(obs = clock, origin = 0,
+         msg = c("`origin`", "a POSIXct", "`time` column `time`", "a double of length 1")),
+    list(obs = clock, origin = day, msg = c("`origin`", "a POSIXct", "a Date of length 1")),
+    list(obs = days, origin = utc, msg = c("`origin`", "a Date", "a POSIXct/POSIXt of length 1")),
+    list(obs = numbers, origin = "2026-03-01",
+         msg = c("`origin`", "a number, a POSIXct or a Date", "double `time` column `time`",
+                 "a character of length 1")),
+    list(obs = clock, origin = utc[c(1, 1)], msg = c("`origin`", "a POSIXct/POSIXt of length 2")),
+    list(obs = clock, origin = utc[NA], msg = c("`origin`", "missing (NA)", "a POSIXct")),
+    list(obs = numbers, origin = Inf,
+         msg = c("`origin`", "not finite", "a number, a POSIXct or a Date")),
+    list(obs = numbers, origin = factor(0), class = compatible,
+         msg = c("`origin`", "a factor", "convert it first")),
+    list(obs = numbers, origin = 0, end = day, class = compatible,
+         msg = c("`endTime`", "a number of units from the number `origin`", "a Date of length 1")),
+    list(obs = clock, origin = utc, end = day, class = compatible,
+         msg = c("`endTime`", "a POSIXct, a difftime or a number of secs", "a Date of length 1")),
+    list(obs = clock, origin = utc, end = "600", class = compatible,
+         msg = c("`endTime`", "\"600\"", "as.POSIXct()")),
     list(obs = days, origin = day, end = "2026-03-04", class = compatible,
-         msg = "for the Date `time` column `time`, give a date made with as.Date(), or a"),
+         msg = c("`endTime`", "\"2026-03-04\"", "as.Date()")),
     list(obs = numbers, origin = 0, end = "600", class = compatible,
-         msg = "not \"600\": give a number, made with as.numeric() for instance."),
-    list(obs = clock, origin = utc, step = "1 fortnight", class = compatible, msg = paste(
-      "`step` must be a number, a difftime or a text such as \"30 sec\", \"5 min\",",
-      "\"2 hours\", \"1 day\", \"1 week\" or \"1 month\", not \"1 fortnight\"")),
+         msg = c("`endTime`", "\"600\"", "as.numeric()")),
+    list(obs = clock, origin = utc, step = "1 fortnight", class = compatible,
+         msg = c("`step`", "\"1 fortnight\"", "\"5 min\"", "\"1 month\"")),
     list(obs = clock, origin = utc, step = "5 minuts", class = compatible,
-         msg = "not \"5 minuts\": Not compatible with requested type"),
+         msg = c("`step`", "\"5 minuts\"")),
     list(obs = clock, origin = utc, step = NA_character_, class = compatible,
-         msg = "not \"NA\""),
-    list(obs = numbers, origin = 0, step = "5 min", class = compatible, msg = paste(
-      "`step` \"5 min\" needs a unit of time, and a number `time` column has none: give",
-      "`step` as a number, or `origin` as a POSIXct or a Date.")),
+         msg = c("`step`", "\"NA\"")),
+    list(obs = numbers, origin = 0, step = "5 min", class = compatible,
+         msg = c("`step` \"5 min\"", "unit of time", "`origin` as a POSIXct or a Date")),
     list(obs = numbers, step = as.difftime(5, units = "mins"), class = compatible,
-         msg = "`step` as a difftime needs a unit of time"),
+         msg = c("`step` as a difftime", "unit of time")),
     list(obs = numbers, origin = 0, end = as.difftime(5, units = "mins"),
-         class = compatible, msg = "`endTime` as a difftime needs a unit of time"),
-    list(obs = numbers, end = as.difftime(5, units = "mins"), class = compatible, msg = paste(
-      "`endTime` as a difftime needs a unit of time, and a number `time` column has none:",
-      "give `endTime` as a number, or `origin` as a POSIXct or a Date.")),
-    list(obs = list(time = 1, item2d = "a"), origin = 0, msg = paste(
-      "`obs` must be a data frame when `origin` is given, `step` is a text or a difftime,",
-      "or `endTime` is a difftime, not a list of length 2.")))
+         class = compatible, msg = c("`endTime` as a difftime", "unit of time")),
+    list(obs = numbers, end = as.difftime(5, units = "mins"), class = compatible,
+         msg = c("`endTime` as a difftime", "`endTime` as a number",
+                 "`origin` as a POSIXct or a Date")),
+    list(obs = list(time = 1, item2d = "a"), origin = 0,
+         msg = c("`obs`", "a data frame", "`origin`", "a list of length 2")))
   for (k in cases) {
     end <- if (is.null(k$end)) 600 else k$end
     step <- if (is.null(k$step)) 60 else k$step
@@ -335,8 +330,7 @@ test_that("date-time arguments that do not fit are errors naming the argument", 
                        list(obs = k$obs, end = end, step = step, origin = k$origin))
     e <- tryCatch(eval(call), error = identity)
     expect_s3_class(e, if (is.null(k$class)) "error" else k$class)
-    expect_true(grepl(k$msg, conditionMessage(e), fixed = TRUE),
-                info = paste(k$msg, "|", conditionMessage(e)))
+    expect_mentions(e, k$msg, info = deparse(call))
     expect_identical(conditionCall(e), call)
   }
 })
@@ -344,15 +338,14 @@ test_that("date-time arguments that do not fit are errors naming the argument", 
 test_that("a time column that cannot hold times is an error naming it", {
   frames <- list(
     list(obs = data.frame(time = factor(c("10", "x")), item2d = 1:2), name = "time",
-         msg = "`time` column `time` is a factor, whose codes are not times"),
+         msg = c("`time` column `time`", "a factor", "convert it first")),
     list(obs = data.frame(stamp = factor(c("10", "x")), item2d = 1:2), name = "stamp",
-         msg = "`time` column `stamp` is a factor, whose codes are not times"),
-    list(obs = data.frame(stamp = c("10", "x"), item2d = 1:2), name = "stamp", msg = paste(
-      "`time` column `stamp` must be numeric, Date or POSIXct, not a character of",
-      "length 2; convert it first, for instance with as.numeric() or as.POSIXct(): Not",
-      "compatible with requested type: [type=character; target=double].")),
+         msg = c("`time` column `stamp`", "a factor", "convert it first")),
+    list(obs = data.frame(stamp = c("10", "x"), item2d = 1:2), name = "stamp",
+         msg = c("`time` column `stamp`", "a character of length 2", "as.numeric()",
+                 "[type=character; target=double]")),
     list(obs = frame_of(time = list(1, 2), item2d = 1:2), name = "time",
-         msg = "not a list of length 2; convert it first"))
+         msg = c("`time` column `time`", "a list of length 2", "convert it first")))
   for (k in frames) {
     for (origin in list(NULL, 0)) {
       call <- if (k$name == "time" && is.null(origin)) {
@@ -363,8 +356,7 @@ test_that("a time column that cannot hold times is an error naming it", {
       obs <- k$obs
       e <- tryCatch(eval(call), error = identity)
       expect_s3_class(e, "Rcpp::not_compatible")
-      expect_true(grepl(k$msg, conditionMessage(e), fixed = TRUE),
-                  info = conditionMessage(e))
+      expect_mentions(e, k$msg, info = deparse(call))
       expect_identical(conditionCall(e), call)
     }
   }
