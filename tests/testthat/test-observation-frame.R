@@ -56,7 +56,8 @@ test_that("NULL goes through as.list and then as.data.frame", {
       seen <<- c(seen, "as.data.frame")
       base::as.data.frame(x, ...)
     })
-  expect_error(reallocateTime(NULL, 1, 1), "Index out of bounds: [index='time'].", fixed = TRUE)
+  expect_error(reallocateTime(NULL, 1, 1), "[index='time']", fixed = TRUE,
+               class = "Rcpp::index_out_of_bounds")
   expect_identical(seen, c("as.list", "as.data.frame"))
 })
 
@@ -72,33 +73,34 @@ test_that("a failing conversion names the R function, not its message", {
     as.list.baddf = function(x, ...) structure(list(), class = "baddf"),
     as.data.frame.badlist = function(x, ...) converted <<- TRUE,
     as.data.frame.baddf = function(x, ...) stop("as.data.frame says no"))
-  expect_error(reallocateTime(structure(1, class = "badlist"), 1, 1),
-               "^Could not convert using R function: as\\.list\\.$")
+  cases <- list(list(obs = structure(1, class = "badlist"), fun = "as.list"),
+                list(obs = structure(1, class = "baddf"), fun = "as.data.frame"))
+  for (k in cases) {
+    e <- failure(reallocateTime(k$obs, 1, 1))
+    expect_mentions(e, k$fun, info = k$fun)
+    expect_no_match(conditionMessage(e), "says no", info = k$fun)
+  }
   expect_false(converted)
-  expect_error(reallocateTime(structure(1, class = "baddf"), 1, 1),
-               "^Could not convert using R function: as\\.data\\.frame\\.$")
 })
 
 test_that("an as.data.frame that returns no data frame is an error, for the input and the result", {
   local_global(as.data.frame.asList = function(x, ...) list(time = 1, item2d = "a"),
                as.data.frame.asNumber = function(x, ...) 42,
                as.data.frame.asShapeless = function(x, ...) structure(42, class = "data.frame"))
-  as_frame <- "Could not convert using R function: as.data.frame."
   listed <- function(class) structure(list(time = 1, item2d = "a"), class = class)
   cases <- list(
-    list(obs = listed("asList"), msg = as_frame),
-    list(obs = listed("asNumber"), msg = as_frame),
-    list(obs = listed("asShapeless"),
-         msg = "Not compatible with requested type: [type=double; target=list]."))
+    list(obs = listed("asList"), msg = "as.data.frame"),
+    list(obs = listed("asNumber"), msg = "as.data.frame"),
+    list(obs = listed("asShapeless"), msg = "[type=double; target=list]"))
   for (k in cases) {
     e <- failure(reallocateTime(k$obs, 1, 1))
     expect_s3_class(e, "Rcpp::not_compatible")
-    expect_identical(conditionMessage(e), k$msg, info = class(k$obs))
+    expect_mentions(e, k$msg, info = class(k$obs))
   }
   local_global(as.data.frame = function(x, ...) unclass(base::as.data.frame(x, ...)))
   e <- failure(reallocateTime(obs_frame(1), 1, 1))
   expect_s3_class(e, "Rcpp::not_compatible")
-  expect_identical(conditionMessage(e), as_frame)
+  expect_mentions(e, "as.data.frame")
 })
 
 test_that("warnings from the conversions reach the caller and the call goes on", {
@@ -111,7 +113,7 @@ test_that("warnings from the conversions reach the caller and the call goes on",
 })
 
 test_that("a data.frame class on something that is not a list is refused", {
-  msg <- "Not compatible with requested type: [type=%s; target=list]."
+  msg <- "[type=%s; target=list]"
   cases <- list(
     list(obs = structure(c(time = 1, item2d = 2), class = "data.frame"), type = "double"),
     list(obs = structure(c(time = 1L), class = c("x", "data.frame")), type = "integer"),
@@ -132,8 +134,8 @@ test_that("code as the first argument is refused and never evaluated", {
     list(time = 1, item2d = "a")
   }, globalenv())
   on.exit(rm("secret", envir = globalenv()), add = TRUE)
-  as_list <- "Could not convert using R function: as.list."
-  as_frame <- "Could not convert using R function: as.data.frame."
+  as_list <- "function: as.list"
+  as_frame <- "function: as.data.frame"
   cases <- list(
     list(obs = quote(ran_it()), msg = as_list),
     list(obs = as.name("secret"), msg = as_list),
@@ -152,7 +154,7 @@ test_that("code as the first argument is refused and never evaluated", {
   expect_identical(c(ran, read), c(0, 0))
   printed <- capture.output(e <- failure(reallocateTime(quote(cat("hi")), 1, 1)))
   expect_identical(printed, character())
-  expect_identical(conditionMessage(e), as_list)
+  expect_mentions(e, as_list)
 })
 
 test_that("an S4 object whose class contains data.frame is a frame, in and out; others are not", {

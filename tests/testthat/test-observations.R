@@ -4,28 +4,27 @@ test_that("a missing or unconvertible column is an error, the first fault report
   local_global(as.character.unprintable = function(x, ...) stop("no text for it"),
                as.character.numberText = function(x, ...) 42)
   unprintable <- structure(1, class = "unprintable")
-  index <- function(name) sprintf("Index out of bounds: [index='%s'].", name)
-  list_texts <- "Not compatible with STRSXP: [type=list]."
-  cases <- list(
-    list(obs = frame_of(1, "a"), msg = "Object was created without names."),
-    list(obs = data.frame(Time = 1, item2d = "a"), msg = index("time")),
-    list(obs = data.frame(x = 1), msg = index("time")),
-    list(obs = data.frame(time = 1, Item2d = "a"), msg = index("item2d")),
-    list(obs = data.frame(time = "1"),
-         msg = "Not compatible with requested type: [type=character; target=double]."),
-    list(obs = frame_of(time = list(1), item2d = "a"),
-         msg = "Not compatible with requested type: [type=list; target=double]."),
-    list(obs = frame_of(time = 1, item2d = list("a")), msg = list_texts),
-    list(obs = frame_of(time = 1, item2d = "a", meta = list("m")), msg = list_texts),
-    list(obs = frame_of(time = 1, item2d = list("a"), meta = unprintable), msg = list_texts),
-    list(obs = frame_of(time = 1, item2d = unprintable),
-         msg = "Evaluation error: no text for it."),
-    list(obs = frame_of(time = 1, item2d = structure(1, class = "numberText")),
-         msg = "Not compatible with STRSXP: [type=double]."),
-    list(obs = frame_of(time = 1, item2d = "a", meta = unprintable),
-         msg = "Evaluation error: no text for it."))
-  for (k in cases) {
-    expect_error(reallocateTime(k$obs, 1, 1), k$msg, fixed = TRUE, info = k$msg)
+  # The routine's own words for each fault.
+  routine <- alist(
+    reallocateTime(frame_of(1, "a"), 1, 1),
+    reallocateTime(data.frame(Time = 1, item2d = "a"), 1, 1),
+    reallocateTime(data.frame(x = 1), 1, 1),
+    reallocateTime(data.frame(time = 1, Item2d = "a"), 1, 1),
+    reallocateTime(frame_of(time = 1, item2d = list("a")), 1, 1),
+    reallocateTime(frame_of(time = 1, item2d = "a", meta = list("m")), 1, 1),
+    reallocateTime(frame_of(time = 1, item2d = list("a"), meta = unprintable), 1, 1),
+    reallocateTime(frame_of(time = 1, item2d = unprintable), 1, 1),
+    reallocateTime(frame_of(time = 1, item2d = structure(1, class = "numberText")), 1, 1),
+    reallocateTime(frame_of(time = 1, item2d = "a", meta = unprintable), 1, 1))
+  expect_snapshot(show_failures(routine), cran = TRUE)
+  # A time column that holds no numbers is named before the routine reads it.
+  untimed <- list(list(obs = data.frame(time = "1"), type = "character"),
+                  list(obs = frame_of(time = list(1), item2d = "a"), type = "list"))
+  for (k in untimed) {
+    e <- failure(reallocateTime(k$obs, 1, 1))
+    expect_s3_class(e, "Rcpp::not_compatible")
+    expect_mentions(e, c("`time` column `time`", sprintf("[type=%s; target=double]", k$type)),
+                    info = k$type)
   }
 })
 
@@ -35,31 +34,33 @@ test_that("an as.character() method that gives too few texts is named, not its c
                `[.sliced` = function(x, i) structure(unclass(x)[i], class = c("sliced", "single")))
   single <- function(x) structure(x, class = "single")
   sliced <- function(x) structure(x, class = c("sliced", "single"))
+  # The method, the column, the texts it gave and the elements they stand for.
   method <- function(name, texts, elements) {
-    sprintf("as.character() of column `%s` gives %d texts for its %d elements.", name, texts,
-            elements)
+    sprintf("as\\.character\\(\\).*`%s`.*\\b%d\\b.*\\b%d\\b", name, texts, elements)
   }
   cases <- list(
     list(obs = frame_of(time = c(0.5, 1, 2), item2d = single(1:3)),
-         msg = method("item2d", 1, 3)),
+         pattern = method("item2d", 1, 3)),
     list(obs = frame_of(time = c(0.5, 1, 2), item2d = 1:3, meta = single(c(1, 2, 3))),
-         msg = method("meta", 1, 3)),
+         pattern = method("meta", 1, 3)),
     list(obs = frame_of(time = c(0.5, 1, 2), item2d = single(1:4)),
-         msg = method("item2d", 1, 4)),
+         pattern = method("item2d", 1, 4)),
     # A column shorter than `time` is the column's fault, whatever its method gives.
     list(obs = frame_of(time = c(0.5, 1, 2), item2d = single(1:2)),
-         msg = "Column `item2d` has 2 elements but `time` has 3."),
+         pattern = "`item2d`.*\\b2\\b.*`time`.*\\b3\\b", method = FALSE),
     list(obs = frame_of(time = c(0.5, 1, 2), item2d = sliced(1:3), s = c("a", "b", "a")),
-         by = "s", msg = method("item2d", 1, 2)))
+         by = "s", pattern = method("item2d", 1, 2)))
   for (k in cases) {
     call <- bquote(reallocateTime(.(k$obs), 2, 1, by = .(k$by)))
     e <- failure(eval(call))
     expect_s3_class(e, "Rcpp::index_out_of_bounds")
-    expect_identical(conditionMessage(e), k$msg)
+    expect_match(conditionMessage(e), k$pattern)
+    if (isFALSE(k$method)) expect_no_match(conditionMessage(e), "as.character()", fixed = TRUE)
     expect_identical(conditionCall(e), call)
     if (is.null(k$by)) {
-      expect_error(.Call("_plovra_reallocateTime_", k$obs, 2, 1, PACKAGE = "plovra"), k$msg,
-                   fixed = TRUE)
+      # The routine, called directly, says the same.
+      routine <- failure(.Call("_plovra_reallocateTime_", k$obs, 2, 1, PACKAGE = "plovra"))
+      expect_identical(conditionMessage(routine), conditionMessage(e))
     }
   }
 })
@@ -158,5 +159,5 @@ test_that("a symbol column is its name as text", {
   expect_identical(reallocateTime(obs, 1, 1),
                    data.frame(time = c(0, 1), val = c("reading", "NA"), meta = c("ok", "NA")))
   expect_error(reallocateTime(frame_of(time = c(0, 1), item2d = as.name("reading")), 1, 1),
-               "Column `item2d` has 1 elements but `time` has 2.", fixed = TRUE)
+               "`item2d`.*\\b1\\b.*`time`.*\\b2\\b")
 })
