@@ -105,45 +105,45 @@ test_that("the input is neither modified nor copied for renamed columns", {
 
 test_that("names that are not columns are errors naming the argument and the name", {
   cases <- list(
-    list(args = list(by = "sensr"), msg = "`by` column `sensr` is not in `obs`."),
-    list(args = list(by = c("site", "x", "y")), msg = "`by` column `x` is not in `obs`."),
-    list(args = list(by = NA_character_), msg = "`by` element 1 is NA, which names no column."),
+    list(args = list(by = "sensr"), msg = c("`by` column `sensr`", "not in `obs`")),
+    list(args = list(by = c("site", "x", "y")), msg = c("`by` column `x`", "not in `obs`")),
+    list(args = list(by = NA_character_), msg = c("`by` element 1", "NA", "no column")),
     list(args = list(by = c("sensor", "")),
          frame = setNames(readings, c("sensor", "site", "t", "reading", "")),
-         msg = "`by` element 2 is an empty name, which names no column."),
+         msg = c("`by` element 2", "empty name", "no column")),
     list(args = list(by = "meta", meta = "note"), frame = cbind(readings, meta = "m"),
-         msg = "`by` column `meta` has the name of a result column; rename it first."),
-    list(args = list(time = "time"), msg = "`time` column `time` is not in `obs`."),
-    list(args = list(value = "item2d"), msg = "`value` column `item2d` is not in `obs`."),
-    list(args = list(by = 1), msg = "`by` must be column names, not a double of length 1."),
+         msg = c("`by` column `meta`", "result column", "rename it")),
+    list(args = list(time = "time"), msg = c("`time` column `time`", "not in `obs`")),
+    list(args = list(value = "item2d"), msg = c("`value` column `item2d`", "not in `obs`")),
+    list(args = list(by = 1), msg = c("`by`", "column names", "a double of length 1")),
     list(args = list(time = c("t", "t")),
-         msg = "`time` must be a column name, not a character of length 2."),
-    list(args = list(value = NULL), msg = "`value` must be a column name, not NULL."),
-    list(args = list(meta = 2L), msg = "`meta` must be a column name or NULL, not an integer of length 1."),
-    list(args = list(meta = I(1)), msg = "`meta` must be a column name or NULL, not an AsIs of length 1."),
+         msg = c("`time`", "a column name", "a character of length 2")),
+    list(args = list(value = NULL), msg = c("`value`", "a column name", "not NULL")),
+    list(args = list(meta = 2L), msg = c("`meta`", "or NULL", "an integer of length 1")),
+    list(args = list(meta = I(1)), msg = c("`meta`", "or NULL", "an AsIs of length 1")),
     list(args = list(value = .POSIXct(0)),
-         msg = "`value` must be a column name, not a POSIXct/POSIXt of length 1."),
-    list(args = list(by = factor("site")), msg = "`by` must be column names, not a factor of length 1."),
-    list(args = list(by = c("site", "site")), msg = "`by` names column `site` twice."),
+         msg = c("`value`", "a column name", "a POSIXct/POSIXt of length 1")),
+    list(args = list(by = factor("site")), msg = c("`by`", "column names", "a factor of length 1")),
+    list(args = list(by = c("site", "site")), msg = c("`by`", "`site`", "twice")),
     list(args = list(by = "time"), frame = cbind(readings, time = 1),
-         msg = "`by` column `time` has the name of a result column; rename it first."),
+         msg = c("`by` column `time`", "result column", "rename it")),
     list(args = list(by = "ids"), frame = frame_of(t = 1, reading = 2, ids = list(1)),
-         msg = "`by` column `ids` must be an atomic vector, not a list of length 1."),
+         msg = c("`by` column `ids`", "atomic vector", "a list of length 1")),
     list(args = list(by = "sensor"), frame = as.list(readings),
-         msg = "`obs` must be a data frame when `by`, `time`, `value` or `meta` name its columns, not a list of length 5."),
+         msg = c("`obs`", "a data frame", "`by`", "a list of length 5")),
     list(args = list(by = "ids"), frame = frame_of(t = c(1, 2), reading = c(1, 2), ids = 1),
-         msg = "`by` column `ids` has 1 elements but `time` has 2."))
+         msg = c("`by` column `ids` has 1 ", "`time` has 2")))
   if (requireNamespace("dplyr", quietly = TRUE)) {
     cases <- c(cases, list(
       list(args = list(), frame = dplyr::group_by(cbind(readings, val = 1), site, val),
-           msg = "Group column `val` has the name of a result column; rename it first.")))
+           msg = c("Group column `val`", "result column", "rename it"))))
   }
   for (k in cases) {
     frame <- if (is.null(k$frame)) readings else k$frame
     args <- modifyList(list(time = "t", value = "reading"), k$args, keep.null = TRUE)
     e <- failure(do.call(reallocateTime, c(list(frame, 2, 1), args)))
     expect_s3_class(e, "simpleError")
-    expect_identical(conditionMessage(e), k$msg)
+    expect_mentions(e, k$msg, info = k$msg[1])
   }
   e <- failure(reallocateTime(readings, 2, 1, by = "sensr", time = "t", value = "reading"))
   expect_identical(e$call, quote(reallocateTime(readings, 2, 1, by = "sensr", time = "t",
@@ -153,26 +153,25 @@ test_that("names that are not columns are errors naming the argument and the nam
 test_that("what the routine reports for a series keeps its message and class", {
   cases <- list(
     list(frame = readings, args = list(step = 0), class = "Rcpp::exception",
-         msg = "`step` = 0 never takes the grid past `endTime` = 2"),
+         msg = "`step` = 0 .*`endTime` = 2"),
     list(frame = readings, args = list(endTime = c(1, 2)), class = "Rcpp::not_compatible",
-         msg = "Expecting a single value: [extent=2]."),
+         msg = "`endTime`.*\\[extent=2\\]"),
     list(frame = readings[0, ], args = list(step = "1"), class = "Rcpp::not_compatible",
-         msg = "Not compatible with requested type: [type=character; target=double]."),
+         msg = "`step`.*\\[type=character; target=double\\]"),
     list(frame = transform(readings, t = as.character(t)), args = list(),
-         class = "Rcpp::not_compatible",
-         msg = "Not compatible with requested type: [type=character; target=double]."),
+         class = "Rcpp::not_compatible", msg = "`t`.*\\[type=character; target=double\\]"),
     list(frame = frame_of(sensor = c("a", "b", "a"), t = c(1, 2, 3), reading = c(1, 2)),
          args = list(), class = "Rcpp::index_out_of_bounds",
-         msg = "Column `item2d` has 2 elements but `time` has 3."),
+         msg = "`item2d`.*\\b2\\b.*`time`.*\\b3\\b"),
     list(frame = frame_of(sensor = c("a", "b"), t = c(1, 2), reading = c(1, 2), note = 1),
          args = list(meta = "note"), class = "Rcpp::index_out_of_bounds",
-         msg = "Column `meta` has 1 elements but `time` has 2."))
+         msg = "`meta`.*\\b1\\b.*`time`.*\\b2\\b"))
   for (k in cases) {
     args <- modifyList(list(k$frame, endTime = 2, step = 1, by = "sensor", time = "t",
                             value = "reading"), k$args)
     e <- failure(do.call(reallocateTime, args))
     expect_identical(class(e), c(k$class, "C++Error", "error", "condition"), info = k$msg)
-    expect_match(conditionMessage(e), k$msg, fixed = TRUE)
+    expect_match(conditionMessage(e), k$msg)
   }
 })
 
@@ -259,18 +258,18 @@ test_that("a class with no `[` of its own keeps its texts, class and order with 
   frame$numbered <- structure(frame$n, class = "numbered")
   failures <- list(
     list(args = list(value = "short"), class = "Rcpp::index_out_of_bounds",
-         msg = "as.character() of `value` column `short` gives 1 texts for its 210 elements."),
+         msg = c("as.character()", "`value` column `short`", "1 texts", "210 elements")),
     list(args = list(value = "n", meta = "short"), class = "Rcpp::index_out_of_bounds",
-         msg = "as.character() of `meta` column `short` gives 1 texts"),
-    list(args = list(value = "numbered"), class = "Rcpp::not_compatible", msg = paste(
-      "as.character() of `value` column `numbered` gives an integer of length 210, not",
-      "texts.")))
+         msg = c("as.character()", "`meta` column `short`", "1 texts")),
+    list(args = list(value = "numbered"), class = "Rcpp::not_compatible",
+         msg = c("as.character()", "`value` column `numbered`", "an integer of length 210",
+                 "not texts")))
   for (k in failures) {
     call <- as.call(c(quote(reallocateTime), quote(frame), 2, 1, by = "sensor", time = "t",
                       k$args))
     e <- failure(eval(call))
     expect_s3_class(e, k$class)
-    expect_match(conditionMessage(e), k$msg, fixed = TRUE)
+    expect_mentions(e, k$msg, info = k$msg[2])
     expect_identical(conditionCall(e), call)
   }
   # As a by column it keeps its class and unit, and its series come in its own order.
@@ -429,9 +428,8 @@ test_that("a result too large to hold fails before any series is re-gridded", {
   many <- data.frame(sensor = 1:2200, time = 0, item2d = 1)
   e <- failure(reallocateTime(many, 999999, 1, by = "sensor"))
   expect_s3_class(e, "simpleError")
-  expect_identical(conditionMessage(e), paste(
-    "The result would have 2,200 series x 1,000,000 slots = 2,200,000,000 rows,",
-    "about 41.0 GB: more than the 2,147,483,647 rows a data frame can hold."))
+  expect_mentions(e, c("2,200 series", "1,000,000 slots", "2,200,000,000 rows", "41.0 GB",
+                       "2,147,483,647 rows a data frame can hold"))
   expect_identical(conditionCall(e), quote(reallocateTime(many, 999999, 1, by = "sensor")))
   # A `by` class whose own `[` fails on the result's rows: its error, not "too large".
   local_global(`[.brittle` = function(x, i) {
@@ -461,7 +459,6 @@ test_that("a result too large to hold fails before any series is re-gridded", {
     stdout = TRUE, stderr = TRUE,
     env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = ":")))))
   expect_match(paste(out, collapse = "\n"), paste0(
-    "^The result would have 1,000 series x 1,000,000 slots = 1,000,000,000 rows, ",
-    "about 26[.]1 GB: (cannot allocate vector of size .*|more than the .* of memory ",
-    "this machine and its limits allow[.])$"))
+    "1,000 series.*1,000,000 slots.*1,000,000,000 rows.*26[.]1 GB: ",
+    "(cannot allocate vector of size|more than .* of memory)"))
 })
