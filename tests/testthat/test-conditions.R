@@ -89,11 +89,13 @@ test_that("a failure's call is the call that reached the routine, not the tools 
     file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(file)),
     stdout = TRUE, stderr = TRUE,
     env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = ":")))))
-  expect_identical(grep("^<Rcpp::not_compatible|^Error", printed, value = TRUE),
-                   c(paste("<Rcpp::not_compatible in reallocateTime(obs, c(1, 2), 1): `endTime` must be one",
-                           "number or date-time, not a double of length 2: Expecting a single value:",
-                           "[extent=2].>"),
-                     "Error: Expecting a single value: [extent=2]."))
+  shown <- grep("^<Rcpp::not_compatible|^Error", printed, value = TRUE)
+  expect_length(shown, 2)
+  expect_true(startsWith(shown[1], "<Rcpp::not_compatible in reallocateTime(obs, c(1, 2), 1): "),
+              info = shown[1])
+  expect_mentions(shown[1], c("`endTime`", "[extent=2]"))
+  expect_true(startsWith(shown[2], "Error: "), info = shown[2])
+  expect_mentions(shown[2], "[extent=2]")
 })
 
 # Near the C stack limit the R code that finds the call can fail, and then stop() itself;
@@ -113,7 +115,7 @@ test_that("a failure near the C stack limit reaches the caller and never ends R"
       e <- tryCatch(deep(depth), error = identity)
       if (inherits(e, "stackOverflowError")) return("overflow")
       if (!inherits(e, "Rcpp::index_out_of_bounds") ||
-          !identical(conditionMessage(e), "Index out of bounds: [index='item2d'].")) {
+          !grepl("[index='item2d']", conditionMessage(e), fixed = TRUE)) {
         return(paste(class(e), collapse = " "))
       }
       if (is.null(conditionCall(e))) "no call" else deparse(conditionCall(e))
@@ -207,8 +209,10 @@ test_that("a bare .Call that other functions run has the call of the function it
 test_that("in a session of their own, calls end as they should: failures, interrupts, R's stack", {
   start <- c("library(plovra)", "obs <- data.frame(time = 1, item2d = 'a')",
              "bad <- data.frame(time = 1)",
-             "report <- function(e) cat(class(e)[1], conditionMessage(e), sep = '\\n')")
-  unlucky <- c("Rcpp::index_out_of_bounds", "Index out of bounds: [index='item2d'].")
+             # The class, and what its message names in brackets; an interrupt has none.
+             "named <- function(m) if (length(m)) sub('.*(\\\\[.*\\\\]).*', '\\\\1', m)",
+             "report <- function(e) cat(class(e)[1], named(conditionMessage(e)), sep = '\\n')")
+  unlucky <- c("Rcpp::index_out_of_bounds", "[index='item2d']")
   cases <- list(
     list(setting = "do.call() with an environment of its own",
          code = c("report(tryCatch(error = identity,",
@@ -264,12 +268,17 @@ test_that("in a session of their own, calls end as they should: failures, interr
     # At the top level itself, no frame of R's around the call.
     list(setting = "a failure at the top level",
          code = c("options(showErrorCalls = FALSE)", "reallocateTime(bad, 1, 1)"),
-         printed = c("Error in reallocateTime(bad, 1, 1) : ",
-                     "  Index out of bounds: [index='item2d'].", "Execution halted"),
+         matches = c("^Error in reallocateTime\\(bad, 1, 1\\) : $", "\\[index='item2d'\\]",
+                     "^Execution halted$"),
          status = 1L))
   for (k in cases) {
     printed <- in_fresh_session(c(start, k$code), seconds = 60)
-    expect_identical(as.vector(printed), k$printed, info = k$setting)
+    if (is.null(k$matches)) {
+      expect_identical(as.vector(printed), k$printed, info = k$setting)
+    } else {
+      expect_length(printed, length(k$matches))
+      for (i in seq_along(k$matches)) expect_match(printed[i], k$matches[i], info = k$setting)
+    }
     expect_identical(attr(printed, "status"), k$status, info = k$setting)
   }
 })

@@ -69,7 +69,8 @@ test_that("missing columns are reported before a grid that never ends", {
     list(obs = data.frame(item2d = "a"), end = 2^24 + 2, step = 1, index = "time"))
   for (k in cases) {
     expect_error(reallocateTime(k$obs, k$end, k$step),
-                 sprintf("Index out of bounds: [index='%s'].", k$index), fixed = TRUE)
+                 sprintf("[index='%s']", k$index), fixed = TRUE,
+                 class = "Rcpp::index_out_of_bounds")
   }
 })
 

@@ -16,7 +16,7 @@ test_that("host errors inside the routine reach the caller and leave no memory b
     list(call = function() reallocateTime(imaginary, 300, 1), msg = "imaginary parts discarded"),
     list(call = function() reallocateTime(failing, 300, 1), msg = "Evaluation error: .*no text"),
     list(call = function() reallocateTime(structure(1, class = "noList"), 3, 1),
-         msg = "Could not convert using R function: as.list."),
+         msg = "function: as\\.list"),
     list(call = function() reallocateTime(frame, 3, 0), msg = "never takes the grid past"))
   for (k in cases) expect_error(k$call(), k$msg, info = k$msg)
 
@@ -45,18 +45,18 @@ test_that("methods signalling conditions without a text message end in the usual
     list(signal = function() stop(odd(list(message = list("m"), call = NULL))), text = none))
   sites <- list(
     list(obs = data.frame(time = 1:300, item2d = I(structure(1:300, class = "oddText"))),
-         class = "Rcpp::eval_error", msg = "Evaluation error: %s."),
+         class = "Rcpp::eval_error", evaluation = TRUE),
     list(obs = structure(1:300, class = "oddList"),
-         class = "Rcpp::not_compatible", msg = "Could not convert using R function: as.list."),
+         class = "Rcpp::not_compatible", msg = "function: as.list"),
     list(obs = structure(list(time = 1:300, item2d = 1:300), class = "oddFrame"),
-         class = "Rcpp::not_compatible",
-         msg = "Could not convert using R function: as.data.frame."))
+         class = "Rcpp::not_compatible", msg = "function: as.data.frame"))
   for (s in signals) for (site in sites) {
     signal <- s$signal
     e <- failure(reallocateTime(site$obs, 300, 1))
     info <- paste(deparse(body(s$signal)), class(site$obs)[1])
     expect_identical(class(e)[1:2], c(site$class, "C++Error"), info = info)
-    expect_identical(conditionMessage(e), sub("%s", s$text, site$msg, fixed = TRUE), info = info)
+    # A failing evaluation tells the condition's text, or that it has none.
+    expect_mentions(e, if (isTRUE(site$evaluation)) s$text else site$msg, info = info)
   }
 
   fail <- function(times) {

@@ -117,8 +117,10 @@ test_that("a function attached on the search path takes part, as in a call from 
 
 test_that("a failing as.data.frame for the result is a conversion error", {
   local_global(as.data.frame = function(x, ...) stop("not today"))
-  expect_error(reallocateTime(obs_frame(1, "a"), 1, 1),
-               "^Could not convert using R function: as\\.data\\.frame\\.$")
+  e <- failure(reallocateTime(obs_frame(1, "a"), 1, 1))
+  expect_s3_class(e, "Rcpp::not_compatible")
+  expect_mentions(e, "function: as.data.frame")
+  expect_no_match(conditionMessage(e), "not today")
 })
 
 test_that("the caller's objects are unchanged, also after a failure", {

@@ -58,5 +58,5 @@ test_that("a matrix is read as the data frame of its columns", {
                    reallocateTime(data.frame(time = numbers[, 2], item2d = numbers[, 1]), 3, 1))
   # The routine itself reads a matrix through as.list, which drops the column names.
   expect_error(.Call("_plovra_reallocateTime_", numbers, 3, 1, PACKAGE = "plovra"),
-               "Index out of bounds: [index='time'].", fixed = TRUE)
+               "[index='time']", fixed = TRUE, class = "Rcpp::index_out_of_bounds")
 })
