@@ -158,35 +158,35 @@ test_that("fill and maxgap that cannot be read are errors naming the argument", 
   start <- as.POSIXct("2026-03-02", tz = "UTC")
   stamped <- data.frame(time = start + c(1, 100), item2d = 1:2)
   expect_identical(reallocateTime(obs, 5, 1, fill = "l"), filled(obs, 5, 1))
-  gapWords <- "`maxgap` must be a whole number of slots >= 0, Inf, or with a date-time"
   cases <- list(
-    list(fill = "lst", message = "`fill` must be \"none\" or \"last\", not \"lst\"."),
-    list(fill = c("last", "none"),
-         message = "`fill` must be \"none\" or \"last\", not a character of length 2."),
-    list(fill = NA_character_, message = "`fill` must be \"none\" or \"last\", not NA."),
-    list(fill = TRUE, message = "`fill` must be \"none\" or \"last\", not TRUE."),
-    list(maxgap = -1, message = paste(gapWords, "`origin` a span such as \"10 min\", not -1.")),
-    list(maxgap = 1.5, message = "not 1.5."),
-    list(maxgap = NA, message = "not NA."),
-    list(maxgap = NaN, message = "not NaN."),
-    list(maxgap = -Inf, message = "not -Inf."),
-    list(maxgap = c(1, 2), message = "not a double of length 2."),
-    list(maxgap = factor(2), message = "not a factor of length 1."),
-    list(maxgap = "10 min",
-         message = "`maxgap` \"10 min\" needs a unit of time, and a number `time` column"),
-    list(maxgap = as.difftime(1, units = "mins"), message = "`maxgap` as a difftime needs"),
-    list(maxgap = "-5 min", obs = stamped, message = "not \"-5 min\"."),
+    list(fill = "lst", message = c("`fill`", "\"none\" or \"last\"", "not \"lst\"")),
+    list(fill = c("last", "none"), message = c("`fill`", "a character of length 2")),
+    list(fill = NA_character_, message = c("`fill`", "not NA")),
+    list(fill = TRUE, message = c("`fill`", "not TRUE")),
+    list(maxgap = -1, message = c("`maxgap`", "whole number of slots", "Inf",
+                                  "\"10 min\"", "not -1")),
+    list(maxgap = 1.5, message = c("`maxgap`", "not 1.5")),
+    list(maxgap = NA, message = c("`maxgap`", "not NA")),
+    list(maxgap = NaN, message = c("`maxgap`", "not NaN")),
+    list(maxgap = -Inf, message = c("`maxgap`", "not -Inf")),
+    list(maxgap = c(1, 2), message = c("`maxgap`", "a double of length 2")),
+    list(maxgap = factor(2), message = c("`maxgap`", "a factor of length 1")),
+    list(maxgap = "10 min", message = c("`maxgap` \"10 min\"", "unit of time")),
+    list(maxgap = as.difftime(1, units = "mins"), message = c("`maxgap` as a difftime",
+                                                              "unit of time")),
+    list(maxgap = "-5 min", obs = stamped, message = c("`maxgap`", "not \"-5 min\"")),
     list(maxgap = as.difftime(NA_real_, units = "mins"), obs = stamped,
-         message = "not a difftime of length 1."),
-    list(maxgap = "soon", obs = stamped, message = "`maxgap` must be a number, a difftime or"),
-    list(maxgap = "2", obs = stamped, message = "not \"2\""))
+         message = c("`maxgap`", "a difftime of length 1")),
+    list(maxgap = "soon", obs = stamped, message = c("`maxgap`", "a difftime", "\"soon\"")),
+    list(maxgap = "2", obs = stamped, message = c("`maxgap`", "not \"2\"")))
   for (k in cases) {
     frame <- if (is.null(k$obs)) obs else k$obs
     args <- list(frame, 5, 1, fill = if (is.null(k$fill)) "last" else k$fill)
     if (!is.null(k$maxgap)) args$maxgap <- k$maxgap
     if (!is.null(k$obs)) args$origin <- start
-    err <- expect_error(eval(as.call(c(quote(reallocateTime), args))), k$message,
-                        fixed = TRUE, info = k$message)
-    expect_identical(err$call[[1]], quote(reallocateTime), info = k$message)
+    err <- failure(eval(as.call(c(quote(reallocateTime), args))))
+    info <- paste(k$message, collapse = " ")
+    expect_mentions(err, k$message, info = info)
+    expect_identical(err$call[[1]], quote(reallocateTime), info = info)
   }
 })

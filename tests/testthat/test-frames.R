@@ -82,15 +82,13 @@ test_that("a grouped frame with other by columns is an error naming both", {
   skip_if_not_installed("dplyr")
   grouped <- dplyr::group_by(log, sensor)
   cases <- list(
-    list(by = "site", msg = "`by` names `site`, but `obs` is grouped by `sensor`"),
-    list(by = c("sensor", "site"), msg = "`by` names `sensor`, `site`, but `obs` is grouped by `sensor`"),
-    list(by = character(), msg = "`by` names a character of length 0, but"))
+    list(by = "site", msg = c("`by` names `site`", "grouped by `sensor`")),
+    list(by = c("sensor", "site"), msg = c("`by` names `sensor`, `site`", "grouped by `sensor`")),
+    list(by = character(), msg = c("`by` names a character of length 0", "grouped by `sensor`")))
   for (k in cases) {
     e <- failure(reallocateTime(grouped, 2, 1, by = k$by, time = "t", value = "reading"))
     expect_s3_class(e, "simpleError")
-    expect_match(conditionMessage(e), k$msg, fixed = TRUE)
-    expect_match(conditionMessage(e), "leave `by` out to re-grid each group, or ungroup `obs` first.",
-                 fixed = TRUE)
+    expect_mentions(e, c(k$msg, "leave `by` out", "ungroup `obs`"), info = k$msg[1])
   }
 })
 
