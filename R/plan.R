@@ -130,9 +130,15 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
     stopFor(call, "`time` column `%s` has %.0f elements but `obs` has %d rows.", time,
             as.double(length(column)), rows)
   }
-  range <- timeRange(column)
+  # The readings' range is a pass over every time: taken where the grid needs it, else
+  # only for the warning that no reading lands.
+  range <- NULL
+  if (is.null(endTime) || (is.null(origin) && inherits(column, c("POSIXct", "Date")))) {
+    range <- timeRange(column)
+  }
   if (is.null(origin)) origin <- defaultOrigin(column, range[1L], step)
   plan$axis <- timeAxis(column, time, origin, call)
+  if (is.null(range) && !is.null(plan$axis$calendar)) range <- timeRange(column)
   plan$latest <- if (is.null(endTime)) range[2L] - if (is.null(plan$axis$origin)) 0 else plan$axis$origin
   if (is.null(endTime)) endTime <- if (is.finite(plan$latest)) plan$latest else -1
   plan[c("endTime", "step")] <- gridOn(plan$axis, endTime, step, call)
@@ -149,6 +155,7 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   plan$values <- .subset(obs, names)
   plan$rows <- length(column)
   plan$range <- range
+  plan$timeColumn <- column
   if (length(by)) {
     plan$ids <- .subset(obs, by)
     plan$series <- seriesIn(plan$ids, length(column), call, obs)

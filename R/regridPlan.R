@@ -11,6 +11,12 @@ regridOne <- function(obs, endTime, step) {
   .Call(`_plovra_reallocateTime_`, obs, endTime, step)
 }
 
+# The same grid's winners for times alone: the winning row of each slot, counted from 1,
+# NA for an empty slot.
+winnersOne <- function(times, endTime, step) {
+  .Call(`_plovra_slotWinners_`, times, endTime, step)
+}
+
 regridSeries <- function(plan) {
   columns <- plan$columns
   ids <- plan$ids
@@ -88,14 +94,11 @@ regridSeries <- function(plan) {
 }
 
 # A series of many more rows than slots, whose value and meta texts are made value by
-# value, is re-gridded twice: first its times with the row numbers as values, which gives
-# each slot's winning row, then those rows alone. Only the time column is then copied in
-# full.
+# value, is re-gridded twice: first its times alone, which gives each slot's winning row,
+# then those rows alone. Only the time column is then copied in full.
 winningRows <- function(time, origin, calendar, take, endTime, step) {
-  times <- seriesTimes(time, take, origin, calendar)
-  texts <- .subset2(regridOne(lightFrame(list(time = times, item2d = take)), endTime, step),
-                    "val")
-  as.integer(texts[texts != "NA"])
+  found <- winnersOne(seriesTimes(time, take, origin, calendar), endTime, step)
+  take[found[!is.na(found)]]
 }
 
 # TRUE when the routine makes the texts of these columns value by value, from the winning
@@ -116,9 +119,7 @@ gridOf <- function(columns, endTime, step) {
   .subset2(regridOne(lightFrame(none), endTime, step), "time")
 }
 
-# The winning row of every slot of every series, for a typed result: the routine is given
-# each series' row numbers as its values, so the text it keeps in a slot is its winner's
-# row. With `na.rm`, each value column has winners of its own, from its rows that are not
+# The winning row of every slot of every series, for a typed result. With `na.rm`, each value column has winners of its own, from its rows that are not
 # missing. A grid over the data's own range ends with the slot of the latest reading.
 regridRows <- function(plan) {
   call <- plan$call
@@ -157,26 +158,14 @@ regridRows <- function(plan) {
   # Readings at or past the end of the last slot, where a next slot would start, are left
   # out when they are not to land in it.
   bound <- if (plan$late == "drop" && slots) nextStart(grid, step)
-  rowTexts <- !textsPerValue(list(integer()))
   landed <- FALSE
-  # Many series get their rows' positions within the series as texts made once: the
-  # routine hands back the very strings it is given, so that it makes no text for a
-  # winner, and the same texts serve every series. Not when there would be more of them
-  # than winners' texts the routine could make. as.character() defers the texts of
-  # numbers until they are read, and a subset of them again; writing one element makes
-  # them all at once.
-  positions <- NULL
-  if (!is.null(series) && count && max(series$size) <= sum(pmin(series$size, slots))) {
-    positions <- base::as.character(seq_len(max(series$size)))
-    positions[1L] <- "1"
-  }
   last <- if (!is.null(series)) series$start + series$size - 1L
   for (k in seq_len(count)) {
-    take <- if (is.null(series)) seq_len(plan$rows) else series$rows[series$start[k]:last[k]]
+    take <- if (!is.null(series)) series$rows[series$start[k]:last[k]]
     times <- if (is.null(series)) time else seriesTimes(time, take, origin, calendar)
     if (!is.null(bound)) {
       early <- which(times < bound)
-      take <- take[early]
+      take <- if (is.null(take)) early else take[early]
       times <- times[early]
     }
     at <- (k - 1L) * slots + seq_len(slots)
@@ -184,17 +173,15 @@ regridRows <- function(plan) {
       rows <- take
       setTimes <- times
       if (plan$naRm) {
-        kept <- which(present[[set]][take])
-        rows <- take[kept]
+        kept <- which(if (is.null(take)) present[[set]] else present[[set]][take])
+        rows <- if (is.null(take)) kept else take[kept]
         setTimes <- times[kept]
       }
-      winners[[set]][at] <- slotWinners(setTimes, rows, endTime, step, rowTexts,
-                                        positions)[seq_len(slots)]
+      winners[[set]][at] <- slotWinners(setTimes, rows, endTime, step)[seq_len(slots)]
     }
     # With `na.rm`, a reading lands whether or not its values are missing.
     if (plan$naRm && !landed && slots) {
-      landed <- !all(is.na(slotWinners(times, take, endTime, step, rowTexts,
-                                       positions)[seq_len(slots)]))
+      landed <- !all(is.na(winnersOne(times, endTime, step)[seq_len(slots)]))
     }
   }
   if (!plan$naRm) landed <- !all(is.na(winners$all))
@@ -202,24 +189,11 @@ regridRows <- function(plan) {
        first = if (!is.null(series)) series$rows[series$start])
 }
 
-# The winner of each slot among `rows`, whose times are `times`; NA where none. With
-# `positions`, the texts of 1, 2, ... at least as many as `rows`, the routine is given
-# each row's position among `rows` (it reads no further than the times). Otherwise the
-# row numbers go to it as integers, whose texts it writes itself, unless a user's
-# as.character() is in effect, which the routine would call on them.
-slotWinners <- function(times, rows, endTime, step, rowTexts, positions = NULL) {
-  values <- if (!is.null(positions)) {
-    positions
-  } else if (rowTexts) {
-    base::as.character(rows)
-  } else {
-    rows
-  }
-  texts <- .subset2(regridOne(lightFrame(list(time = times, item2d = values)), endTime, step),
-                    "val")
-  # "NA", the text of an empty slot, reads as NA.
-  read <- strtoi(texts, 10L)
-  if (is.null(positions)) read else rows[read]
+# The winner of each slot among `rows`, whose times are `times`, NA where none; `rows`
+# NULL stands for every row.
+slotWinners <- function(times, rows, endTime, step) {
+  found <- winnersOne(times, endTime, step)
+  if (is.null(rows)) found else rows[found]
 }
 
 # The times of a series' rows as the routine reads them: on the calendar, counted from

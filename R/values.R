@@ -38,10 +38,11 @@ warnIfNoneLands <- function(regridded, plan) {
   } else {
     "the grid has no slot"
   }
-  readings <- if (all(is.finite(plan$range))) {
+  range <- if (is.null(plan$range)) timeRange(plan$timeColumn) else plan$range
+  readings <- if (all(is.finite(range))) {
     sprintf("the readings' times span %s to %s",
-            onAxis(plan$range[1L], plan$axis, offset = FALSE),
-            onAxis(plan$range[2L], plan$axis, offset = FALSE))
+            onAxis(range[1L], plan$axis, offset = FALSE),
+            onAxis(range[2L], plan$axis, offset = FALSE))
   } else {
     "no reading has a time"
   }

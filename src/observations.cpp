@@ -34,23 +34,6 @@ bool hasColumn(SEXP names, const char* name) {
     return false;
 }
 
-// The time column as doubles: the column itself, or a coerced copy held in `made`.
-SEXP readTime(SEXP column, Rcpp::RObject& made) {
-    switch (TYPEOF(column)) {
-    case REALSXP:
-        return expanded(column);
-    case LGLSXP:
-    case INTSXP:
-    case CPLXSXP:
-    case RAWSXP:
-        made = coerceProtected(column, REALSXP);
-        return expanded(made);
-    default:
-        throw Rcpp::not_compatible("Not compatible with requested type: [type=%s; target=%s].",
-                                   Rf_type2char(TYPEOF(column)), Rf_type2char(REALSXP));
-    }
-}
-
 SEXP asCharacter(SEXP column) {
     Rcpp::Shield<SEXP> call(
         Rcpp::unwindProtect([&] { return Rf_lang2(constants.asCharacter, column); }));
@@ -115,6 +98,22 @@ void requireRows(const TextColumn& column, const char* name, R_xlen_t rows) {
 }
 
 }  // namespace
+
+SEXP readTime(SEXP column, Rcpp::RObject& made) {
+    switch (TYPEOF(column)) {
+    case REALSXP:
+        return expanded(column);
+    case LGLSXP:
+    case INTSXP:
+    case CPLXSXP:
+    case RAWSXP:
+        made = coerceProtected(column, REALSXP);
+        return expanded(made);
+    default:
+        throw Rcpp::not_compatible("Not compatible with requested type: [type=%s; target=%s].",
+                                   Rf_type2char(TYPEOF(column)), Rf_type2char(REALSXP));
+    }
+}
 
 // Columns are looked up and converted in this order, which decides the error reported
 // for a frame with several faults.

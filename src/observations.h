@@ -24,6 +24,10 @@ struct Observations {
     bool hasMeta = false;
 };
 
+// A time column as doubles: the column itself where it holds doubles, or a coerced copy
+// held in `made`; a column of another type is an error.
+SEXP readTime(SEXP column, Rcpp::RObject& made);
+
 // The columns of the observation frame: `time` as doubles, read in place where it holds
 // doubles, and `item2d` and, when the frame has it, `meta` ready to be read as text; a
 // column shorter than `time` is an error.

@@ -53,20 +53,16 @@ SEXP conditionOf(const Failure& failure) {
 
 enum class Ending { value, interrupt, jump, condition };
 
-// Runs the routine and sets `out` to its result, or on failure to the jump to resume or
-// the condition to signal. Every C++ object is gone when this returns, so that the
-// caller may leave by a longjump.
-Ending runRoutine(SEXP obsSEXP, SEXP endTimeSEXP, SEXP stepSEXP, SEXP& out) {
+// Runs a routine, `body`, and sets `out` to its result, or on failure to the jump to
+// resume or the condition to signal. Every C++ object is gone when this returns, so that
+// the caller may leave by a longjump.
+template <class Body>
+Ending runRoutine(Body body, SEXP& out) {
     Failure failure;
     try {
         Rcpp::RObject rcpp_result_gen;
         Rcpp::RNGScope rcpp_rngScope_gen;
-        // C++ leaves the order in which function arguments are evaluated open, so the three
-        // conversions run as separate statements, in the order users see their errors.
-        float endTime = singlePrecision(endTimeSEXP);
-        float step = singlePrecision(stepSEXP);
-        Rcpp::DataFrame obs = observationFrame(obsSEXP);
-        rcpp_result_gen = reallocateTime_(obs, endTime, step);
+        rcpp_result_gen = body();
         out = rcpp_result_gen;
         return Ending::value;
     } catch (Rcpp::internal::InterruptedException&) {
@@ -88,17 +84,9 @@ Ending runRoutine(SEXP obsSEXP, SEXP endTimeSEXP, SEXP stepSEXP, SEXP& out) {
     return Ending::condition;
 }
 
-}  // namespace
-
-// The routine's failures become R conditions as Rcpp's own wrappers make them, except for
-// the call they carry, which is worked out here, only once something has failed. R code
-// runs only after the C++ handlers are done, and the R code that finds the call runs
-// where its errors are caught: when it fails (at the C stack limit, say) the call is
-// NULL and the condition is signalled all the same. Where even stop() cannot run, the
-// caller gets R's own error about the stack, as from any R code there.
-extern "C" SEXP _plovra_reallocateTime_(SEXP obsSEXP, SEXP endTimeSEXP, SEXP stepSEXP) {
-    SEXP out = R_NilValue;
-    switch (runRoutine(obsSEXP, endTimeSEXP, stepSEXP, out)) {
+// The result of a routine that ended, or its failure signalled in R.
+SEXP endRoutine(Ending ending, SEXP out) {
+    switch (ending) {
     case Ending::value:
         return out;
     case Ending::interrupt:
@@ -119,8 +107,47 @@ extern "C" SEXP _plovra_reallocateTime_(SEXP obsSEXP, SEXP endTimeSEXP, SEXP ste
     return R_NilValue;
 }
 
+}  // namespace
+
+// The routine's failures become R conditions as Rcpp's own wrappers make them, except for
+// the call they carry, which is worked out here, only once something has failed. R code
+// runs only after the C++ handlers are done, and the R code that finds the call runs
+// where its errors are caught: when it fails (at the C stack limit, say) the call is
+// NULL and the condition is signalled all the same. Where even stop() cannot run, the
+// caller gets R's own error about the stack, as from any R code there.
+extern "C" SEXP _plovra_reallocateTime_(SEXP obsSEXP, SEXP endTimeSEXP, SEXP stepSEXP) {
+    SEXP out = R_NilValue;
+    Ending ending = runRoutine(
+        [&] {
+            // C++ leaves the order in which function arguments are evaluated open, so the
+            // three conversions run as separate statements, in the order users see their
+            // errors.
+            float endTime = singlePrecision(endTimeSEXP);
+            float step = singlePrecision(stepSEXP);
+            Rcpp::DataFrame obs = observationFrame(obsSEXP);
+            return Rcpp::RObject(reallocateTime_(obs, endTime, step));
+        },
+        out);
+    return endRoutine(ending, out);
+}
+
+// The winners of each slot for a vector of times, for typed results, with the same
+// argument conversions and failures.
+extern "C" SEXP _plovra_slotWinners_(SEXP timeSEXP, SEXP endTimeSEXP, SEXP stepSEXP) {
+    SEXP out = R_NilValue;
+    Ending ending = runRoutine(
+        [&] {
+            float endTime = singlePrecision(endTimeSEXP);
+            float step = singlePrecision(stepSEXP);
+            return slotWinners_(timeSEXP, endTime, step);
+        },
+        out);
+    return endRoutine(ending, out);
+}
+
 static const R_CallMethodDef callEntries[] = {
     {"_plovra_reallocateTime_", (DL_FUNC)&_plovra_reallocateTime_, 3},
+    {"_plovra_slotWinners_", (DL_FUNC)&_plovra_slotWinners_, 3},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_plovra(DllInfo* dll) {

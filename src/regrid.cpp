@@ -17,3 +17,13 @@ Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step) {
     makeFrame(columns);
     return columns;
 }
+
+Rcpp::RObject slotWinners_(SEXP time, float endTime, float step) {
+    Rcpp::RObject madeTime;
+    SEXP times = readTime(time, madeTime);
+    R_xlen_t rows = XLENGTH(times);
+    Grid grid(endTime, step);
+    Winners winners(grid.slots());
+    pickWinners(REAL(times), rows, grid, winners);
+    return winningRows(winners, grid.slots(), rows);
+}

@@ -8,4 +8,8 @@
 // class, as a user's as.data.frame may return, to as.data.frame again on every copy.
 Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step);
 
+// The same grid and winners for a time column alone: the winning row of each slot,
+// counted from 1, NA for an empty slot. Typed results gather their values at these rows.
+Rcpp::RObject slotWinners_(SEXP time, float endTime, float step);
+
 #endif
