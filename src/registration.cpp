@@ -107,6 +107,15 @@ SEXP endRoutine(Ending ending, SEXP out) {
     return R_NilValue;
 }
 
+// A routine run and ended. The body holds references alone, nothing to destroy when the
+// ending leaves by a longjump.
+template <class Body>
+SEXP callRoutine(Body body) {
+    SEXP out = R_NilValue;
+    Ending ending = runRoutine(body, out);
+    return endRoutine(ending, out);
+}
+
 }  // namespace
 
 // The routine's failures become R conditions as Rcpp's own wrappers make them, except for
@@ -116,33 +125,24 @@ SEXP endRoutine(Ending ending, SEXP out) {
 // NULL and the condition is signalled all the same. Where even stop() cannot run, the
 // caller gets R's own error about the stack, as from any R code there.
 extern "C" SEXP _plovra_reallocateTime_(SEXP obsSEXP, SEXP endTimeSEXP, SEXP stepSEXP) {
-    SEXP out = R_NilValue;
-    Ending ending = runRoutine(
-        [&] {
-            // C++ leaves the order in which function arguments are evaluated open, so the
-            // three conversions run as separate statements, in the order users see their
-            // errors.
-            float endTime = singlePrecision(endTimeSEXP);
-            float step = singlePrecision(stepSEXP);
-            Rcpp::DataFrame obs = observationFrame(obsSEXP);
-            return Rcpp::RObject(reallocateTime_(obs, endTime, step));
-        },
-        out);
-    return endRoutine(ending, out);
+    return callRoutine([&] {
+        // C++ leaves the order in which function arguments are evaluated open, so the
+        // three conversions run as separate statements, in the order users see their errors.
+        float endTime = singlePrecision(endTimeSEXP);
+        float step = singlePrecision(stepSEXP);
+        Rcpp::DataFrame obs = observationFrame(obsSEXP);
+        return Rcpp::RObject(reallocateTime_(obs, endTime, step));
+    });
 }
 
 // The winners of each slot for a vector of times, for typed results, with the same
 // argument conversions and failures.
 extern "C" SEXP _plovra_slotWinners_(SEXP timeSEXP, SEXP endTimeSEXP, SEXP stepSEXP) {
-    SEXP out = R_NilValue;
-    Ending ending = runRoutine(
-        [&] {
-            float endTime = singlePrecision(endTimeSEXP);
-            float step = singlePrecision(stepSEXP);
-            return slotWinners_(timeSEXP, endTime, step);
-        },
-        out);
-    return endRoutine(ending, out);
+    return callRoutine([&] {
+        float endTime = singlePrecision(endTimeSEXP);
+        float step = singlePrecision(stepSEXP);
+        return slotWinners_(timeSEXP, endTime, step);
+    });
 }
 
 static const R_CallMethodDef callEntries[] = {
