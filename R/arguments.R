@@ -17,6 +17,7 @@ numberArgument <- function(x, name, call) {
     refuse(call, "`%s` must be %s, not %s.", name, argumentWanted(name),
            if (length(x) == 1L) paste("the logical", x) else describe(x))
   }
+  if (!is.object(x)) return(x)
   if (inherits(x, "integer64")) return(integer64Numbers(x, sprintf("`%s`", name), call))
   if (is.factor(x)) refuseFactor(name, call)
   x
@@ -41,6 +42,7 @@ refuseFactor <- function(name, call) {
 # also be a text such as "5 min", which is read here, once, as a duration. A text endTime
 # is refused with what to give instead for the column that `time` names in `obs`.
 checkNumber <- function(x, name, call, obs = NULL, time = NULL) {
+  if (length(x) == 1L && !is.object(x) && (is.double(x) || is.integer(x))) return(x)
   what <- argumentWanted(name)
   if (length(x) != 1L) {
     refuse(call, "`%s` must be %s, not %s: Expecting a single value: [extent=%d].", name,
@@ -71,7 +73,8 @@ checkNumber <- function(x, name, call, obs = NULL, time = NULL) {
 }
 
 # The names that `by`, `time`, `value` and `meta` give must be columns of a data frame.
-# An explicitly given `meta` must be a column too; the default "meta" is optional.
+# An explicitly given `meta` must be a column too; the default "meta" is optional. TRUE
+# when there is a meta column to read.
 checkNames <- function(obs, by, time, value, meta, metaGiven, call, grouped) {
   if (!is.data.frame(obs)) {
     if (is.null(by) && identical(time, "time") && identical(value, "item2d") &&
@@ -96,34 +99,35 @@ checkNames <- function(obs, by, time, value, meta, metaGiven, call, grouped) {
   present <- names(obs)
   if (!time %in% present) stopFor(call, "`time` column `%s` is not in `obs`.", time)
   if (!value %in% present) stopFor(call, "`value` column `%s` is not in `obs`.", value)
-  if (metaGiven && !is.null(meta) && !meta %in% present) {
+  hasMeta <- !is.null(meta) && meta %in% present
+  if (metaGiven && !is.null(meta) && !hasMeta) {
     stopFor(call, "`meta` column `%s` is not in `obs`; `meta = NULL` means no meta column.",
             meta)
   }
-  hasMeta <- !is.null(meta) && meta %in% present
   checkBy(obs, by, c("time", "val", if (hasMeta) "meta"), call, grouped)
+  hasMeta
 }
 
 # `by` names distinct columns of `obs`, none with the name of a result column `taken`,
 # each an atomic vector.
 checkBy <- function(obs, by, taken, call, grouped) {
   if (!length(by)) return(invisible())
-  present <- names(obs)
-  unnamed <- which(is.na(by) | !nzchar(by))
-  if (length(unnamed)) {
-    stopFor(call, "`by` element %d is %s, which names no column.", unnamed[1L],
-            if (is.na(by[unnamed[1L]])) "NA" else "an empty name")
+  unnamed <- is.na(by) | !nzchar(by)
+  if (any(unnamed)) {
+    first <- match(TRUE, unnamed)
+    stopFor(call, "`by` element %d is %s, which names no column.", first,
+            if (is.na(by[first])) "NA" else "an empty name")
   }
-  absent <- by[!by %in% present]
-  if (length(absent)) stopFor(call, "`by` column `%s` is not in `obs`.", absent[1L])
+  absent <- match(by, names(obs), 0L) == 0L
+  if (any(absent)) stopFor(call, "`by` column `%s` is not in `obs`.", by[absent][1L])
   twice <- anyDuplicated(by)
   if (twice) stopFor(call, "`by` names column `%s` twice.", by[twice])
-  taken <- by[by %in% taken]
+  clash <- match(by, taken, 0L) > 0L
   # The columns of a grouped frame play `by`; the user named them as its groups.
   what <- if (grouped) "Group column" else "`by` column"
-  if (length(taken)) {
+  if (any(clash)) {
     stopFor(call, "%s `%s` has the name of a result column; rename it first.", what,
-            taken[1L])
+            by[clash][1L])
   }
   for (name in by) {
     if (!is.atomic(.subset2(obs, name))) {

@@ -44,6 +44,7 @@ numberAxis <- list(kind = "number", unit = NULL, name = "time", origin = NULL)
 # "POSIXct", "Date", "difftime" or "number"; a column of other classes or types cannot
 # hold times.
 timeKind <- function(x, name, call) {
+  if (!is.object(x) && isNumberType(x)) return("number")
   if (inherits(x, c("POSIXct", "POSIXlt"))) return("POSIXct")
   if (inherits(x, "Date")) return("Date")
   if (inherits(x, "difftime")) return("difftime")
@@ -178,7 +179,7 @@ isDuration <- function(x) is.list(x) && !is.object(x) && !is.null(x$unit)
 
 # A length of time given as an object: a difftime, or a lubridate Duration or Period,
 # told by their classes (lubridate is not needed to read them).
-isTimeLength <- function(x) inherits(x, c("difftime", "Duration", "Period"))
+isTimeLength <- function(x) is.object(x) && inherits(x, c("difftime", "Duration", "Period"))
 
 # A duration, given as a difftime, a text such as "5 min" or one read already, as a
 # number of `unit` (a unit difftime knows). A day is 86400 seconds, also across a change

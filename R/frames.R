@@ -5,6 +5,7 @@
 
 # The kind of frame `obs` is, read once, with what rebuilding it needs.
 frameKind <- function(obs) {
+  if (!is.object(obs) || identical(oldClass(obs), "data.frame")) return(plainFrame)
   if (inherits(obs, "zoo") &&
       requireNamespace(if (inherits(obs, "xts")) "xts" else "zoo", quietly = TRUE)) {
     return(indexedKind(obs))
@@ -12,7 +13,7 @@ frameKind <- function(obs) {
   if (inherits(obs, "tbl_ts") && requireNamespace("tsibble", quietly = TRUE)) {
     return(tsibbleKind(obs))
   }
-  if (!inherits(obs, c("tbl_df", "data.table"))) return(list(kind = "data.frame"))
+  if (!inherits(obs, c("tbl_df", "data.table"))) return(plainFrame)
   if (inherits(obs, "grouped_df") && requireNamespace("dplyr", quietly = TRUE)) {
     return(list(kind = "grouped_df", groups = groupColumns(obs),
                 drop = dplyr::group_by_drop_default(obs)))
@@ -23,18 +24,20 @@ frameKind <- function(obs) {
   if (inherits(obs, "tbl_df") && requireNamespace("tibble", quietly = TRUE)) {
     return(list(kind = "tibble"))
   }
-  list(kind = "data.frame")
+  plainFrame
 }
+
+plainFrame <- list(kind = "data.frame")
 
 # `obs` as the plan reads it, its kind, and the columns that play `by` and `time`: a
 # grouped frame's groups play `by`, a tsibble's key and index `by` and `time`, and an
 # xts or zoo is read as a frame of its index and its columns, where `indexed` allows it.
 frameParts <- function(obs, by, time, timeGiven, call, indexed = TRUE) {
   kind <- frameKind(obs)
-  if (!indexed && kind$kind %in% c("xts", "zoo")) refuseIndexed(kind, call)
   parts <- switch(kind$kind,
          tsibble = tsibbleParts(obs, kind, by, time, timeGiven, call),
-         xts = , zoo = indexedParts(obs, kind, by, time, call),
+         xts = , zoo = if (indexed) indexedParts(obs, kind, by, time, call)
+                       else refuseIndexed(kind, call),
          list(obs = obs, by = seriesColumns(obs, by, call), time = time))
   parts$kind <- kind
   parts

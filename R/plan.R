@@ -20,7 +20,8 @@ planCall <- function(obs, endTime, step, by, time, timeGiven, value, meta, metaG
   }
   checkNumber(endTime, "endTime", call, obs, time)
   step <- checkNumber(step, "step", call)
-  checkNames(obs, by, time, value, meta, metaGiven, call, inherits(obs, "grouped_df"))
+  plan$hasMeta <- checkNames(obs, by, time, value, meta, metaGiven, call,
+                             inherits(obs, "grouped_df"))
   column <- .subset2(obs, time)
   plan$axis <- timeAxis(column, time, origin, call)
   if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
@@ -28,7 +29,6 @@ planCall <- function(obs, endTime, step, by, time, timeGiven, value, meta, metaG
   plan <- planFill(plan, fill, maxgap)
   plan <- planSteps(plan)
   columns <- list(time = column, item2d = .subset2(obs, value))
-  plan$hasMeta <- !is.null(meta) && meta %in% names(obs)
   if (plan$hasMeta) columns$meta <- .subset2(obs, meta)
   textsReadable(columns[-1L], c(value, meta), call)
   if (length(by)) {
