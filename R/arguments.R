@@ -198,6 +198,11 @@ isFlag <- function(x) is.logical(x) && length(x) == 1L && !is.na(x)
 # "10 min" is a span of time, read as the whole slots of `step` that fit into it; a step
 # such as 0.1, not exact in binary, fits its own multiples.
 maxgapSlots <- function(maxgap, axis, step, call) {
+  if (!is.object(maxgap) && (is.double(maxgap) || is.integer(maxgap)) &&
+      length(maxgap) == 1L && !is.na(maxgap) && maxgap >= 0 &&
+      (maxgap == Inf || maxgap == round(maxgap))) {
+    return(as.double(maxgap))
+  }
   spanGiven <- is.character(maxgap) || isTimeLength(maxgap)
   if (spanGiven && isCalendar(step)) {
     slots <- calendarGap(maxgap, step, call)
@@ -208,10 +213,6 @@ maxgapSlots <- function(maxgap, axis, step, call) {
       slots <- span / routineNumber(step)
       return(if (is.na(slots) || slots < 0) 0 else floor(slots * (1 + 4 * .Machine$double.eps)))
     }
-  } else if (!is.object(maxgap) && (is.double(maxgap) || is.integer(maxgap)) &&
-             length(maxgap) == 1L && !is.na(maxgap) && maxgap >= 0 &&
-             (maxgap == Inf || maxgap == round(maxgap))) {
-    return(as.double(maxgap))
   }
   stopFor(call, paste("`maxgap` must be a whole number of slots >= 0, Inf, or with a",
                       "date-time `origin` a span such as \"10 min\", not %s."), shown(maxgap))

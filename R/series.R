@@ -67,12 +67,21 @@ seriesOf <- function(ids) {
 # The rows of each distinct value of one column, the values in order() order.
 groupsOf <- function(column) {
   codes <- codesOf(column)
-  rows <- order(codes$code, method = "radix")
+  rows <- rowsByCode(codes$code, codes$count)
   size <- tabulate(codes$code, codes$count)
   start <- cumsum(size) - size + 1L
   if (codes$ordered) return(list(rows = rows, start = start, size = size))
   sequence <- valueOrder(column, rows[start])
   list(rows = rows, start = start[sequence], size = size[sequence])
+}
+
+# The rows of each code in turn, in their input order, as order() gives them. A few codes
+# are picked out one by one, which costs less than order() does on its own.
+rowsByCode <- function(code, count) {
+  if (count > 8L) return(order(code, method = "radix"))
+  rows <- integer()
+  for (k in seq_len(count)) rows <- c(rows, which(code == k))
+  rows
 }
 
 # Dense ranks 1, 2, ... of one column's values in order() order, NA last.
@@ -91,8 +100,9 @@ rankOf <- function(column) {
 # integers over a short range are counted, and their codes are in order() order already.
 # Other values are hashed: the distinct values of every 64th row first, as ids are
 # mostly few, and looking rows up among them is cheaper than hashing every row as a new
-# value. A classed column is hashed on the values it holds; integer64 through bit64,
-# whose values a double's hashing would mistake for NaN.
+# value; a column of fewer than 512 rows is hashed whole. A classed column is hashed on
+# the values it holds; integer64 through bit64, whose values a double's hashing would
+# mistake for NaN.
 codesOf <- function(column) {
   if (inherits(column, "integer64")) {
     matchInteger64 <- bit64::match
@@ -101,7 +111,7 @@ codesOf <- function(column) {
                 ordered = FALSE))
   }
   plain <- !is.object(column) && (is.integer(column) || is.logical(column) || is.raw(column))
-  if (is.factor(column) || plain) {
+  if (plain || is.factor(column)) {
     codes <- as.integer(column)
     if (!length(codes) || (anyNA(codes) && all(is.na(codes)))) {
       return(list(code = rep.int(1L, length(codes)), count = min(length(codes), 1L),
@@ -118,8 +128,8 @@ codesOf <- function(column) {
   }
   values <- if (is.object(column)) unclass(column) else column
   n <- length(values)
-  distinct <- if (n > 0L) unique(values[seq.int(1L, n, by = 64L)]) else values
-  if (length(distinct) > n %/% 512L) distinct <- unique(values)
+  distinct <- if (n >= 512L) unique(values[seq.int(1L, n, by = 64L)])
+  if (n < 512L || length(distinct) > n %/% 512L) distinct <- unique(values)
   code <- match(values, distinct)
   if (anyNA(code)) {
     unseen <- which(is.na(code))
