@@ -12,9 +12,12 @@ regridOne <- function(obs, endTime, step) {
 }
 
 # The same grid's winners for times alone: the winning row of each slot, counted from 1,
-# NA for an empty slot.
-winnersOne <- function(times, endTime, step) {
-  .Call(`_plovra_slotWinners_`, times, endTime, step)
+# NA for an empty slot. With `rows`, the times are those at rows[first], ... (`count` of
+# them) of the column `times`, each less `origin`, those at or past `bound` left out, and
+# the winners are their rows.
+winnersOne <- function(times, endTime, step, rows = NULL, first = 1L, count = 0L,
+                       origin = 0, bound = Inf) {
+  .Call(`_plovra_slotWinners_`, times, endTime, step, rows, first, count, origin, bound)
 }
 
 regridSeries <- function(plan) {
@@ -159,8 +162,19 @@ regridRows <- function(plan) {
   # out when they are not to land in it.
   bound <- if (plan$late == "drop" && slots) nextStart(grid, step)
   landed <- FALSE
+  # The routine reads the series of a double time column at their rows itself, less the
+  # origin: no series' rows or times are copied here to be left to the collector.
+  inPlace <- !is.null(series) && !plan$naRm && is.null(calendar) && is.double(time) &&
+    is.atomic(time)
   last <- if (!is.null(series)) series$start + series$size - 1L
   for (k in seq_len(count)) {
+    at <- (k - 1L) * slots + seq_len(slots)
+    if (inPlace) {
+      winners$all[at] <- winnersOne(time, endTime, step, series$rows, series$start[k],
+                                    series$size[k], if (is.null(origin)) 0 else origin,
+                                    if (is.null(bound)) Inf else bound)[seq_len(slots)]
+      next
+    }
     take <- if (!is.null(series)) series$rows[series$start[k]:last[k]]
     times <- if (is.null(series)) time else seriesTimes(time, take, origin, calendar)
     if (!is.null(bound)) {
@@ -168,7 +182,6 @@ regridRows <- function(plan) {
       take <- if (is.null(take)) early else take[early]
       times <- times[early]
     }
-    at <- (k - 1L) * slots + seq_len(slots)
     for (set in sets) {
       rows <- take
       setTimes <- times

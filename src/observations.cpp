@@ -115,6 +115,58 @@ SEXP readTime(SEXP column, Rcpp::RObject& made) {
     }
 }
 
+namespace {
+
+template <class Row>
+void gatherTimes(const double* times, R_xlen_t length, const Row* rows, R_xlen_t first,
+                 R_xlen_t count, double origin, double bound, SeriesTimes& series) {
+    inChunks(count, [&](R_xlen_t begin, R_xlen_t end) {
+        for (R_xlen_t k = first + begin; k < first + end; ++k) {
+            R_xlen_t row = R_xlen_t(rows[k]);
+            if (!(row >= 1 && row <= length)) {
+                throw Rcpp::index_out_of_bounds("Series row %.0f is not a row of `time`.",
+                                                double(rows[k]));
+            }
+            double time = times[row - 1] - origin;
+            if (time < bound) {
+                series.time.push_back(time);
+                series.row.push_back(row);
+            }
+        }
+    });
+}
+
+}  // namespace
+
+SeriesTimes readSeriesTimes(SEXP time, SEXP rows, R_xlen_t first, R_xlen_t count,
+                            double origin, double bound) {
+    if (TYPEOF(time) != REALSXP) {
+        throw Rcpp::not_compatible("Series times must be doubles, not %s.",
+                                   Rf_type2char(TYPEOF(time)));
+    }
+    if (first < 0 || count < 0 || first + count > Rf_xlength(rows)) {
+        throw Rcpp::index_out_of_bounds("Series rows %.0f to %.0f are not all in `rows`.",
+                                        double(first) + 1, double(first + count));
+    }
+    SeriesTimes series;
+    series.time.reserve(std::size_t(count));
+    series.row.reserve(std::size_t(count));
+    const double* times = REAL(expanded(time));
+    R_xlen_t length = XLENGTH(time);
+    switch (TYPEOF(rows)) {
+    case INTSXP:
+        gatherTimes(times, length, INTEGER(expanded(rows)), first, count, origin, bound, series);
+        break;
+    case REALSXP:
+        gatherTimes(times, length, REAL(expanded(rows)), first, count, origin, bound, series);
+        break;
+    default:
+        throw Rcpp::not_compatible("Series rows must be numbers, not %s.",
+                                   Rf_type2char(TYPEOF(rows)));
+    }
+    return series;
+}
+
 // Columns are looked up and converted in this order, which decides the error reported
 // for a frame with several faults.
 Observations readObservations(SEXP frame) {

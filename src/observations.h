@@ -3,6 +3,8 @@
 
 #include <Rcpp.h>
 
+#include <vector>
+
 // A value or meta column ready to be read as text. A plain atomic column (no class,
 // base as.character in effect) is kept as it is and turned into text for the winning
 // rows only: as.character is element-wise there, so the texts are the same.
@@ -27,6 +29,16 @@ struct Observations {
 // A time column as doubles: the column itself where it holds doubles, or a coerced copy
 // held in `made`; a column of another type is an error.
 SEXP readTime(SEXP column, Rcpp::RObject& made);
+
+// The times of one series, read at its rows of a time column: each less the axis'
+// origin, those before `bound` alone (the rest take no slot), with the row each came
+// from, counted from 1. `rows` holds every series' rows, this one's `count` from `first`.
+struct SeriesTimes {
+    std::vector<double> time;
+    std::vector<R_xlen_t> row;
+};
+SeriesTimes readSeriesTimes(SEXP time, SEXP rows, R_xlen_t first, R_xlen_t count,
+                            double origin, double bound);
 
 // The columns of the observation frame: `time` as doubles, read in place where it holds
 // doubles, and `item2d` and, when the frame has it, `meta` ready to be read as text; a

@@ -135,19 +135,29 @@ extern "C" SEXP _plovra_reallocateTime_(SEXP obsSEXP, SEXP endTimeSEXP, SEXP ste
     });
 }
 
-// The winners of each slot for a vector of times, for typed results, with the same
-// argument conversions and failures.
-extern "C" SEXP _plovra_slotWinners_(SEXP timeSEXP, SEXP endTimeSEXP, SEXP stepSEXP) {
+// The winners of each slot for a vector of times, or for one series' rows of it (from
+// row `first` of `rows`, counted from 1, `count` of them), for typed results, with the
+// same argument conversions and failures.
+extern "C" SEXP _plovra_slotWinners_(SEXP timeSEXP, SEXP endTimeSEXP, SEXP stepSEXP,
+                                     SEXP rowsSEXP, SEXP firstSEXP, SEXP countSEXP,
+                                     SEXP originSEXP, SEXP boundSEXP) {
     return callRoutine([&] {
         float endTime = singlePrecision(endTimeSEXP);
         float step = singlePrecision(stepSEXP);
-        return slotWinners_(timeSEXP, endTime, step);
+        if (Rf_isNull(rowsSEXP)) {
+            return slotWinners_(timeSEXP, endTime, step, rowsSEXP, 0, 0, 0, R_PosInf);
+        }
+        R_xlen_t first = R_xlen_t(Rcpp::as<double>(firstSEXP)) - 1;
+        R_xlen_t count = R_xlen_t(Rcpp::as<double>(countSEXP));
+        double origin = Rcpp::as<double>(originSEXP);
+        double bound = Rcpp::as<double>(boundSEXP);
+        return slotWinners_(timeSEXP, endTime, step, rowsSEXP, first, count, origin, bound);
     });
 }
 
 static const R_CallMethodDef callEntries[] = {
     {"_plovra_reallocateTime_", (DL_FUNC)&_plovra_reallocateTime_, 3},
-    {"_plovra_slotWinners_", (DL_FUNC)&_plovra_slotWinners_, 3},
+    {"_plovra_slotWinners_", (DL_FUNC)&_plovra_slotWinners_, 8},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_plovra(DllInfo* dll) {

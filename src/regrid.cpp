@@ -18,12 +18,20 @@ Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step) {
     return columns;
 }
 
-Rcpp::RObject slotWinners_(SEXP time, float endTime, float step) {
-    Rcpp::RObject madeTime;
-    SEXP times = readTime(time, madeTime);
-    R_xlen_t rows = XLENGTH(times);
+Rcpp::RObject slotWinners_(SEXP time, float endTime, float step, SEXP rows, R_xlen_t first,
+                           R_xlen_t count, double origin, double bound) {
+    if (Rf_isNull(rows)) {
+        Rcpp::RObject madeTime;
+        SEXP times = readTime(time, madeTime);
+        R_xlen_t length = XLENGTH(times);
+        Grid grid(endTime, step);
+        Winners winners(grid.slots());
+        pickWinners(REAL(times), length, grid, winners);
+        return winningRows(winners, grid.slots(), length);
+    }
+    SeriesTimes series = readSeriesTimes(time, rows, first, count, origin, bound);
     Grid grid(endTime, step);
     Winners winners(grid.slots());
-    pickWinners(REAL(times), rows, grid, winners);
-    return winningRows(winners, grid.slots(), rows);
+    pickWinners(series.time.data(), R_xlen_t(series.time.size()), grid, winners);
+    return winningRows(winners, grid.slots(), Rf_xlength(time), series.row.data());
 }

@@ -10,6 +10,9 @@ Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step);
 
 // The same grid and winners for a time column alone: the winning row of each slot,
 // counted from 1, NA for an empty slot. Typed results gather their values at these rows.
-Rcpp::RObject slotWinners_(SEXP time, float endTime, float step);
+// With `rows` (not NULL), the times are those of one series, read as readSeriesTimes()
+// reads them, and the winners are its rows.
+Rcpp::RObject slotWinners_(SEXP time, float endTime, float step, SEXP rows, R_xlen_t first,
+                           R_xlen_t count, double origin, double bound);
 
 #endif

@@ -54,7 +54,8 @@ void pickWinners(const double* at, R_xlen_t rows, const Grid& grid, Winners& win
     if (bestRow >= 0) winners.offer(cursor.slot, bestBits, bestRow);
 }
 
-Rcpp::RObject winningRows(const Winners& winners, R_xlen_t slots, R_xlen_t rows) {
+Rcpp::RObject winningRows(const Winners& winners, R_xlen_t slots, R_xlen_t rows,
+                          const R_xlen_t* rowOf) {
     bool whole = rows <= R_xlen_t(INT_MAX);
     Rcpp::RObject out = allocProtected(whole ? INTSXP : REALSXP, slots);
     int* asInteger = whole ? INTEGER(out) : nullptr;
@@ -62,6 +63,7 @@ Rcpp::RObject winningRows(const Winners& winners, R_xlen_t slots, R_xlen_t rows)
     forEachRegion(winners, slots, [&](R_xlen_t begin, R_xlen_t end, bool reached) {
         for (R_xlen_t slot = begin; slot < end; ++slot) {
             R_xlen_t row = reached ? winners.row(slot) : 0;
+            if (row != 0 && rowOf != nullptr) row = rowOf[row - 1];
             if (whole) {
                 asInteger[slot] = row == 0 ? NA_INTEGER : int(row);
             } else {

@@ -70,7 +70,9 @@ void forEachRegion(const Winners& winners, R_xlen_t slots, Visit visit) {
 void pickWinners(const double* at, R_xlen_t rows, const Grid& grid, Winners& winners);
 
 // The winning row of each slot, counted from 1, NA for an empty slot: an integer vector,
-// or a double one where rows may lie past the largest integer.
-Rcpp::RObject winningRows(const Winners& winners, R_xlen_t slots, R_xlen_t rows);
+// or a double one where rows may lie past the largest integer. With `rowOf`, the row
+// given for each time passed over.
+Rcpp::RObject winningRows(const Winners& winners, R_xlen_t slots, R_xlen_t rows,
+                          const R_xlen_t* rowOf = nullptr);
 
 #endif
