@@ -66,19 +66,67 @@ seriesOf <- function(ids) {
 
 # The rows of each distinct value of one column, the values in order() order.
 groupsOf <- function(column) {
-  codes <- codesOf(column)
-  rows <- rowsByCode(codes$code, codes$count)
-  size <- tabulate(codes$code, codes$count)
-  start <- cumsum(size) - size + 1L
-  if (codes$ordered) return(list(rows = rows, start = start, size = size))
-  sequence <- valueOrder(column, rows[start])
-  list(rows = rows, start = start[sequence], size = size[sequence])
+  groups <- textGroups(column)
+  if (is.null(groups)) {
+    codes <- codesOf(column)
+    rows <- rowsByCode(codes$code, codes$count)
+    size <- tabulate(codes$code, codes$count)
+    start <- cumsum(size) - size + 1L
+    if (codes$ordered) return(list(rows = rows, start = start, size = size))
+    groups <- list(rows = rows, start = start, size = size)
+  }
+  sequence <- valueOrder(column, groups$rows[groups$start])
+  list(rows = groups$rows, start = groups$start[sequence], size = groups$size[sequence])
+}
+
+# The rows of a long plain text column of few values, grouped by sorting the texts
+# themselves: the radix sort takes 8 bytes a row with its result, where match() against
+# the distinct texts takes 12 for the codes alone and their order 4 more. The end of each
+# run of equal texts is then searched for, a cost per distinct value: past `most` of
+# them, NULL, as for a short column, another kind, or runs of texts that compare equal
+# (one text in two encodings).
+textGroups <- function(column, most = 1024L) {
+  n <- length(column)
+  if (n < 65536L || !is.character(column) || is.object(column)) return(NULL)
+  if (length(unique(column[seq.int(1L, n, by = 64L)])) > most %/% 4L) return(NULL)
+  rows <- order(column, method = "radix")
+  start <- integer(most)
+  count <- 0L
+  first <- 1
+  while (first <= n) {
+    if (count == most) return(NULL)
+    count <- count + 1L
+    start[count] <- first
+    value <- column[[rows[[first]]]]
+    # The very same text: equal texts of two encodings may lie apart, or not in row order.
+    encoding <- Encoding(value)
+    same <- function(at) {
+      text <- column[[rows[[at]]]]
+      identical(text, value) && Encoding(text) == encoding
+    }
+    last <- first
+    jump <- 1
+    while (last + jump <= n && same(last + jump)) {
+      last <- last + jump
+      jump <- 2 * jump
+    }
+    high <- min(n, last + jump - 1)
+    while (last < high) {
+      middle <- ceiling((last + high) / 2)
+      if (same(middle)) last <- middle else high <- middle - 1
+    }
+    first <- last + 1
+  }
+  start <- as.integer(start[seq_len(count)])
+  if (anyDuplicated(column[rows[start]])) return(NULL)
+  list(rows = rows, start = start, size = diff(c(start, n + 1L)))
 }
 
 # The rows of each code in turn, in their input order, as order() gives them. A few codes
-# are picked out one by one, which costs less than order() does on its own.
+# of a short column are picked out one by one, which costs less than order() does on its
+# own; on a long one that would leave a copy of the column per code to the collector.
 rowsByCode <- function(code, count) {
-  if (count > 8L) return(order(code, method = "radix"))
+  if (count > 8L || length(code) > 65536L) return(order(code, method = "radix"))
   rows <- integer()
   for (k in seq_len(count)) rows <- c(rows, which(code == k))
   rows

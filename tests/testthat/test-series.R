@@ -462,3 +462,43 @@ test_that("a result too large to hold fails before any series is re-gridded", {
     "1,000 series.*1,000,000 slots.*1,000,000,000 rows.*26[.]1 GB: ",
     "(cannot allocate vector of size|more than .* of memory)"))
 })
+
+test_that("long text ids group as their values do: case, NA, one text in two encodings, many ids", {
+  set.seed(20261221)
+  n <- 70000L
+  # Each series re-gridded on its own, the series in order() of their ids (NA last),
+  # each shown by the id of its first row.
+  oneByOne <- function(frame, endTime, step) {
+    key <- match(frame$id, unique(frame$id))
+    rows <- split(seq_len(n), key)
+    rows <- rows[order(frame$id[vapply(rows, `[`, 0L, 1L)])]
+    pieces <- lapply(rows, function(take) {
+      reallocateTime(data.frame(time = frame$time[take], item2d = frame$item2d[take]),
+                     endTime, step)
+    })
+    slots <- nrow(pieces[[1]])
+    data.frame(id = rep(frame$id[vapply(rows, `[`, 0L, 1L)], each = slots),
+               time = unlist(lapply(pieces, `[[`, "time"), use.names = FALSE),
+               val = unlist(lapply(pieces, `[[`, "val"), use.names = FALSE))
+  }
+  latin1 <- "caf\xe9"
+  Encoding(latin1) <- "latin1"
+  pools <- list(
+    case = c("b", "B", "a", NA, ""),
+    encodings = c(latin1, "caf\u00e9", "cafe"),
+    # Ids met once each, more of them than runs of equal texts are searched for.
+    rare = c(sprintf("s%02d", 1:100), sprintf("r%04d", sample.int(1100))))
+  for (name in names(pools)) {
+    pool <- pools[[name]]
+    id <- if (name == "rare") {
+      c(pool, sample(pool[1:100], n - length(pool), TRUE))[sample.int(n)]
+    } else {
+      sample(pool, n, TRUE)
+    }
+    frame <- data.frame(id = id, time = round(runif(n, -0.5, 11), 1),
+                        item2d = round(runif(n), 3))
+    frame$time[sample.int(n, 50)] <- NA
+    expect_identical(reallocateTime(frame, 10, 0.5, by = "id"), oneByOne(frame, 10, 0.5),
+                     info = name)
+  }
+})
