@@ -96,10 +96,10 @@ checkNames <- function(obs, by, time, value, meta, metaGiven, call, grouped) {
   if (!is.null(by) && !is.character(by)) {
     stopFor(call, "`by` must be column names, not %s.", describe(by))
   }
-  present <- names(obs)
-  if (!time %in% present) stopFor(call, "`time` column `%s` is not in `obs`.", time)
-  if (!value %in% present) stopFor(call, "`value` column `%s` is not in `obs`.", value)
-  hasMeta <- !is.null(meta) && meta %in% present
+  found <- match(c(time, value, meta), names(obs), 0L) > 0L
+  if (!found[1L]) stopFor(call, "`time` column `%s` is not in `obs`.", time)
+  if (!found[2L]) stopFor(call, "`value` column `%s` is not in `obs`.", value)
+  hasMeta <- !is.null(meta) && found[3L]
   if (metaGiven && !is.null(meta) && !hasMeta) {
     stopFor(call, "`meta` column `%s` is not in `obs`; `meta = NULL` means no meta column.",
             meta)
@@ -120,7 +120,7 @@ checkBy <- function(obs, by, taken, call, grouped) {
   }
   absent <- match(by, names(obs), 0L) == 0L
   if (any(absent)) stopFor(call, "`by` column `%s` is not in `obs`.", by[absent][1L])
-  twice <- anyDuplicated(by)
+  twice <- if (length(by) > 1L) anyDuplicated(by) else 0L
   if (twice) stopFor(call, "`by` names column `%s` twice.", by[twice])
   clash <- match(by, taken, 0L) > 0L
   # The columns of a grouped frame play `by`; the user named them as its groups.

@@ -25,23 +25,25 @@ planCall <- function(obs, endTime, step, by, time, timeGiven, value, meta, metaG
   column <- .subset2(obs, time)
   plan$axis <- timeAxis(column, time, origin, call)
   if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
-  plan[c("endTime", "step")] <- gridOn(plan$axis, endTime, step, call)
+  grid <- gridOn(plan$axis, endTime, step, call)
+  plan$endTime <- grid$endTime
+  plan$step <- grid$step
   plan <- planFill(plan, fill, maxgap)
   plan <- planSteps(plan)
-  columns <- list(time = column, item2d = .subset2(obs, value))
-  if (plan$hasMeta) columns$meta <- .subset2(obs, meta)
-  textsReadable(columns[-1L], c(value, meta), call)
+  values <- list(item2d = .subset2(obs, value))
+  if (plan$hasMeta) values$meta <- .subset2(obs, meta)
+  # Only a classed value or meta column has texts that need a look first.
+  classed <- is.object(values$item2d) || is.object(values$meta)
+  if (classed) textsReadable(values, c(value, meta), call)
   if (length(by)) {
     plan$ids <- .subset(obs, by)
     plan$series <- seriesIn(plan$ids, length(column), call, obs)
-    columns[-1L] <- seriesTexts(columns[-1L], c(value, meta), length(column), call)
+    if (classed) values <- seriesTexts(values, c(value, meta), length(column), call)
+    if (!is.null(plan$axis$calendar)) plan$axis$calendar$range <- timeRange(column)
+  } else {
+    column <- offsetsOf(column, plan$axis, call)
   }
-  if (!length(by)) {
-    columns$time <- offsetsOf(column, plan$axis, call)
-  } else if (!is.null(plan$axis$calendar)) {
-    plan$axis$calendar$range <- timeRange(column)
-  }
-  plan$columns <- columns
+  plan$columns <- c(list(time = column), values)
   plan
 }
 
@@ -72,8 +74,10 @@ planAsGiven <- function(plan, obs, endTime, step, fill, maxgap) {
     }
   }
   if (is.list(obs)) {
-    textsReadable(list(.subset2(obs, "item2d"), .subset2(obs, "meta")), c("item2d", "meta"),
-                  call)
+    values <- list(.subset2(obs, "item2d"), .subset2(obs, "meta"))
+    if (is.object(values[[1L]]) || is.object(values[[2L]])) {
+      textsReadable(values, c("item2d", "meta"), call)
+    }
   }
   plan$endTime <- endTime
   plan$step <- step
