@@ -140,33 +140,52 @@ slotSize <- function(starts) {
 
 # The times as the routine reads them on a calendar grid: the slot index times `size`
 # plus the distance from the slot's start, that is the time plus a shift of its slot.
-# Times before the first start stay negative; `calendar$range`, when known, holds all the
-# times of the column they come from. Slot starts lie a whole number of quarter
+# Times before the first start stay negative. Slot starts lie a whole number of quarter
 # hours (days on a Date axis) from the first, as changes of clock do: a time's slot is
 # then read from a table of quarter hours, not searched for among the starts.
 calendarTimes <- function(times, calendar) {
-  starts <- calendar$starts
-  size <- calendar$size
-  width <- if (calendar$dateAxis) 1 else 900
-  origin <- starts[1L]
   range <- calendar$range
   if (is.null(range)) {
     range <- suppressWarnings(c(min(times, na.rm = TRUE), max(times, na.rm = TRUE)))
   }
-  low <- origin + (floor((range[1L] - origin) / width) - 1) * width
-  buckets <- floor((range[2L] - low) / width) + 2
-  if (!all(is.finite(c(low, buckets))) || buckets > 2^26 ||
-      any((starts - origin) %% width != 0)) {
+  buckets <- bucketsOver(range, calendar)
+  if (is.null(buckets)) {
+    starts <- calendar$starts
     slot <- findInterval(times, starts)
     slot[which(slot == 0L)] <- 1L
-    return((slot - 1) * size + (times - starts[slot]))
+    return((slot - 1) * calendar$size + (times - starts[slot]))
   }
-  slot <- findInterval(low + (seq_len(buckets) - 1) * width, starts)
-  shift <- (slot - 1) * size - starts[pmax(slot, 1L)]
-  shift[slot == 0L] <- -origin
   # A time that its division puts in the bucket after its own gets that slot's shift,
   # which places it just below that slot, in its own: the order of times holds.
-  times + shift[(times - low) / width + 1]
+  times + buckets$shift[(times - buckets$low) / buckets$width + 1]
+}
+
+# The table of quarter hours (days on a Date axis) over the times' `range`: where it
+# starts, the width of a bucket and the shift of the slot each bucket lies in; NULL where
+# a table does not serve. `calendar$range`, when known, holds all the times of the column,
+# and every series of a call reads the same table: it is made for the first and kept in
+# the calendar's `buckets`.
+bucketsOver <- function(range, calendar) {
+  kept <- calendar$buckets
+  if (!is.null(kept) && identical(kept$range, range)) return(kept$table)
+  starts <- calendar$starts
+  width <- if (calendar$dateAxis) 1 else 900
+  origin <- starts[1L]
+  low <- origin + (floor((range[1L] - origin) / width) - 1) * width
+  count <- floor((range[2L] - low) / width) + 2
+  table <- NULL
+  if (all(is.finite(c(low, count))) && count <= 2^26 &&
+      !any((starts - origin) %% width != 0)) {
+    slot <- findInterval(low + (seq_len(count) - 1) * width, starts)
+    shift <- (slot - 1) * calendar$size - starts[pmax(slot, 1L)]
+    shift[slot == 0L] <- -origin
+    table <- list(low = low, width = width, shift = shift)
+  }
+  if (!is.null(kept)) {
+    kept$range <- range
+    kept$table <- table
+  }
+  table
 }
 
 # A plan whose step is a calendar step, made to run on a regular grid: the starts of its
@@ -189,7 +208,8 @@ planCalendar <- function(plan) {
   }
   size <- slotSize(starts)
   plan$axis$calendar <- list(starts = starts, size = size, step = step,
-                             dateAxis = axis$point == "Date")
+                             dateAxis = axis$point == "Date",
+                             buckets = new.env(parent = emptyenv()))
   plan$endTime <- if (slots) (slots - 1) * size else -1
   plan$step <- size
   plan$latest <- NULL
