@@ -140,10 +140,11 @@ checkBy <- function(obs, by, taken, call, grouped) {
 # One of `choices` as match.arg() reads it (the default vector means its first, a unique
 # prefix is taken), with an error that names the argument.
 oneOf <- function(x, choices, name, call) {
-  if (identical(x, choices)) return(choices[1L])
   if (is.character(x) && length(x) == 1L && !is.na(x)) {
     chosen <- pmatch(x, choices)
     if (!is.na(chosen)) return(choices[chosen])
+  } else if (identical(x, choices)) {
+    return(choices[1L])
   }
   stopFor(call, "`%s` must be %s, not %s.", name,
           paste0("\"", choices, "\"", collapse = " or "), shown(x))

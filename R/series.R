@@ -194,6 +194,9 @@ valueOrder <- function(column, first) {
   values <- rowsOf(column, first)
   if (inherits(values, "integer64")) return(bit64::order(values))
   if (is.object(values)) values <- as.vector(xtfrm(values))
+  # Texts found in row order need no rows to break their ties, as the sort is stable:
+  # sorted alone, they cost half as much.
+  if (is.character(values) && !is.unsorted(first)) return(sort.list(values))
   order(values, first)
 }
 
