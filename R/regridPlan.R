@@ -13,11 +13,12 @@ regridOne <- function(obs, endTime, step) {
 
 # The same grid's winners for times alone: the winning row of each slot, counted from 1,
 # NA for an empty slot. With `rows`, the times are those at rows[first], ... (`count` of
-# them) of the column `times`, each less `origin`, those at or past `bound` left out, and
-# the winners are their rows.
+# them) of the column `times`, each less `origin` (or placed by a calendar's `table`),
+# those at or past `bound` left out, and the winners are their rows.
 winnersOne <- function(times, endTime, step, rows = NULL, first = 1L, count = 0L,
-                       origin = 0, bound = Inf) {
-  .Call(`_plovra_slotWinners_`, times, endTime, step, rows, first, count, origin, bound)
+                       origin = 0, bound = Inf, table = NULL) {
+  .Call(`_plovra_slotWinners_`, times, endTime, step, rows, first, count, origin, bound,
+        table)
 }
 
 regridSeries <- function(plan) {
@@ -70,11 +71,12 @@ regridSeries <- function(plan) {
   item2d <- columns$item2d
   metaColumn <- columns$meta
   byWinners <- textsPerValue(columns[-1L])
+  table <- calendarTable(calendar, time)
   last <- series$start + series$size - 1L
   for (k in seq_len(count)) {
     take <- series$rows[series$start[k]:last[k]]
     if (byWinners && length(take) > 4L * slots) {
-      take <- winningRows(time, origin, calendar, take, endTime, step)
+      take <- winningRows(time, origin, calendar, table, take, endTime, step)
     }
     times <- seriesTimes(time, take, origin, calendar)
     piece <- if (plan$hasMeta) {
@@ -98,8 +100,13 @@ regridSeries <- function(plan) {
 
 # A series of many more rows than slots, whose value and meta texts are made value by
 # value, is re-gridded twice: first its times alone, which gives each slot's winning row,
-# then those rows alone. Only the time column is then copied in full.
-winningRows <- function(time, origin, calendar, take, endTime, step) {
+# then those rows alone. Only the time column is then copied in full. The routine reads
+# the times on a calendar with a table itself, at the series' rows.
+winningRows <- function(time, origin, calendar, table, take, endTime, step) {
+  if (!is.null(table)) {
+    found <- winnersOne(time, endTime, step, take, 1L, length(take), table = table)
+    return(found[!is.na(found)])
+  }
   found <- winnersOne(seriesTimes(time, take, origin, calendar), endTime, step)
   take[found[!is.na(found)]]
 }
@@ -163,16 +170,19 @@ regridRows <- function(plan) {
   bound <- if (plan$late == "drop" && slots) nextStart(grid, step)
   landed <- FALSE
   # The routine reads the series of a double time column at their rows itself, less the
-  # origin: no series' rows or times are copied here to be left to the collector.
-  inPlace <- !is.null(series) && !plan$naRm && is.null(calendar) && is.double(time) &&
-    is.atomic(time)
+  # origin or on the calendar's table: no series' rows or times are copied here to be
+  # left to the collector.
+  table <- calendarTable(calendar, time)
+  inPlace <- !is.null(series) && !plan$naRm && is.double(time) && is.atomic(time) &&
+    (is.null(calendar) || !is.null(table))
   last <- if (!is.null(series)) series$start + series$size - 1L
   for (k in seq_len(count)) {
     at <- (k - 1L) * slots + seq_len(slots)
     if (inPlace) {
       winners$all[at] <- winnersOne(time, endTime, step, series$rows, series$start[k],
                                     series$size[k], if (is.null(origin)) 0 else origin,
-                                    if (is.null(bound)) Inf else bound)[seq_len(slots)]
+                                    if (is.null(bound)) Inf else bound,
+                                    table)[seq_len(slots)]
       next
     }
     take <- if (!is.null(series)) series$rows[series$start[k]:last[k]]

@@ -1,9 +1,12 @@
 #include "regrid.h"
 #include "grid.h"
+#include "host.h"
 #include "observations.h"
 #include "result.h"
 #include "texts.h"
 #include "winners.h"
+
+#include <memory>
 
 Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step) {
     Observations observations = readObservations(obs);
@@ -19,7 +22,7 @@ Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step) {
 }
 
 Rcpp::RObject slotWinners_(SEXP time, float endTime, float step, SEXP rows, R_xlen_t first,
-                           R_xlen_t count, double origin, double bound) {
+                           R_xlen_t count, const SeriesReading& reading) {
     if (Rf_isNull(rows)) {
         Rcpp::RObject madeTime;
         SEXP times = readTime(time, madeTime);
@@ -29,9 +32,10 @@ Rcpp::RObject slotWinners_(SEXP time, float endTime, float step, SEXP rows, R_xl
         pickWinners(REAL(times), length, grid, winners);
         return winningRows(winners, grid.slots(), length);
     }
-    SeriesTimes series = readSeriesTimes(time, rows, first, count, origin, bound);
+    std::unique_ptr<double[]> times(new double[std::size_t(count)]);
+    readSeriesTimes(time, rows, first, count, reading, times.get());
     Grid grid(endTime, step);
     Winners winners(grid.slots());
-    pickWinners(series.time.data(), R_xlen_t(series.time.size()), grid, winners);
-    return winningRows(winners, grid.slots(), Rf_xlength(time), series.row.data());
+    pickWinners(times.get(), count, grid, winners);
+    return winningRows(winners, grid.slots(), Rf_xlength(time), expanded(rows), first);
 }

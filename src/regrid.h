@@ -1,6 +1,8 @@
 #ifndef PLOVRA_REGRID_H
 #define PLOVRA_REGRID_H
 
+#include "observations.h"
+
 #include <Rcpp.h>
 
 // The re-gridding routine: observation frame, end time and step in, result frame out.
@@ -13,6 +15,6 @@ Rcpp::List reallocateTime_(Rcpp::DataFrame obs, float endTime, float step);
 // With `rows` (not NULL), the times are those of one series, read as readSeriesTimes()
 // reads them, and the winners are its rows.
 Rcpp::RObject slotWinners_(SEXP time, float endTime, float step, SEXP rows, R_xlen_t first,
-                           R_xlen_t count, double origin, double bound);
+                           R_xlen_t count, const SeriesReading& reading);
 
 #endif

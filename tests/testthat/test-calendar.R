@@ -69,6 +69,19 @@ test_that("calendar days and months match the slot-by-slot model in many zones",
       expect_identical(attr(got$time, "tzone"), z$zone, info = info)
       texts <- reallocateTime(obs, end, step[[1]], origin = from, value = "v")
       expect_identical(texts$time, got$time, info = info)
+      # Two series, each the model on its own rows: typed, and as the routine's texts.
+      sensor <- sample(c("a", "b"), n, TRUE)
+      both <- data.frame(sensor = sensor, obs)
+      typed <- regrid(both, step[[1]], endTime = end, origin = from, by = "sensor")
+      written <- reallocateTime(both, end, step[[1]], origin = from, value = "v",
+                                by = "sensor")
+      for (s in c("a", "b")) {
+        own <- model_calendar(times[sensor == s], obs$v[sensor == s], starts, as.double(end))
+        expect_identical(typed$v[typed$sensor == s], own$value, info = paste(info, s))
+        expect_identical(written$val[written$sensor == s],
+                         ifelse(is.na(own$value), "NA", as.character(own$value)),
+                         info = paste(info, s))
+      }
     }
   }
 })
