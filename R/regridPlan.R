@@ -135,7 +135,21 @@ regridRows <- function(plan) {
   call <- plan$call
   endTime <- plan$endTime
   step <- plan$step
-  grid <- gridOf(list(time = numeric(), item2d = integer()), endTime, step)
+  grid <- if (is.null(plan$latest)) {
+    gridOf(list(time = numeric(), item2d = integer()), endTime, step)
+  } else {
+    # The end here is the data's own: a grid that cannot reach it says so, not the end
+    # the routine was given.
+    tryCatch(gridOf(list(time = numeric(), item2d = integer()), endTime, step),
+             "Rcpp::exception" = function(e) {
+               if (!grepl("never takes", conditionMessage(e), fixed = TRUE)) stop(e)
+               stopFor(call, paste("`step` = %s never takes the grid to the latest reading, %s:",
+                                   "single-precision slot starts stop advancing before it.",
+                                   "Give a larger `step`, or an `origin` nearer the readings."),
+                       format(routineNumber(step), digits = 9),
+                       onAxis(plan$latest, plan$axis))
+             })
+  }
   if (!is.null(plan$latest) && length(grid) > 1L) {
     grid <- grid[seq_len(max(1L, sum(grid <= plan$latest)))]
   }

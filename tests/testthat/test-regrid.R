@@ -208,6 +208,7 @@ test_that("argument errors name the argument and what was given", {
   wide <- obs
   wide$time <- cbind(c(0.5, 1.5), c(2.5, 3.5))
   twice <- data.frame(time = c(0.5, 1.5), level = 1:2, level = 3:4, check.names = FALSE)
+  far <- data.frame(time = c(3e7, 1), level = 1:2, site = c("a", "b"))
   unnamed <- data.frame(time = c(0.5, 1.5), 1:2, check.names = FALSE)
   names(unnamed)[2L] <- ""
   cases <- list(
@@ -239,7 +240,10 @@ test_that("argument errors name the argument and what was given", {
     list(quote(regrid(obs, 1, time = 2)), c("`time`", "a double of length 1")),
     list(quote(regrid(obs, 1, by = "sensor")), "`by` column `sensor` is not in `obs`"),
     list(quote(regrid(obs, 1, fill = "next")), c("`fill`", "\"next\"")),
-    list(quote(regrid(obs, 1, fill = "last", maxgap = -1)), c("`maxgap`", "-1")))
+    list(quote(regrid(obs, 1, fill = "last", maxgap = -1)), c("`maxgap`", "-1")),
+    # Without `endTime` the grid ends at the latest reading, which is what it cannot reach.
+    list(quote(regrid(far, 1, by = "site")),
+         c("`step` = 1", "the latest reading, 3e+07", "a larger `step`"), hint = FALSE))
   for (k in cases) {
     info <- deparse(k[[1]])
     e <- failure(eval(k[[1]]))
