@@ -134,10 +134,17 @@ gridOn <- function(axis, endTime, step, call) {
   }
   if (isDuration(step) || isTimeLength(step)) {
     unit <- needUnit(axis, step, "step", call)
-    # A calendar step is laid out on the calendar once the range is known.
-    if (!(isCalendar(step) && axis$point %in% c("POSIXct", "Date"))) {
-      step <- durationIn(step, unit, "step", call)
+    # A calendar step is laid out on the calendar once the range is known. Without
+    # `origin` a date-time column is read as a count from 1970: a day or a week is then
+    # its fixed length, as it always was, and a longer step has no calendar to follow.
+    onCalendar <- isTRUE(axis$point %in% c("POSIXct", "Date"))
+    if (isCalendar(step) && !onCalendar && isTRUE(axis$kind %in% c("POSIXct", "Date")) &&
+        !step$unit %in% c("days", "weeks")) {
+      refuse(call, paste("`step` \"%s\" is a step of the calendar: give `origin`, the start",
+                         "of the first slot, to lay it out on the calendar of the `time`",
+                         "column."), step$text)
     }
+    if (!(isCalendar(step) && onCalendar)) step <- durationIn(step, unit, "step", call)
   }
   list(endTime = endTime, step = step)
 }

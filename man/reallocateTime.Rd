@@ -157,7 +157,10 @@ columns; \code{\link{regrid}} gives it back as its own class.
   00:00 CET and 00:00 CEST; with a \code{difftime} of a day the third start is 01:00
   CEST. On a UTC column, and on a \code{Date} column, days and weeks have their fixed
   length, so a calendar step of days gives what a fixed one does. A \code{maxgap} such
-  as \code{"2 days"} counts calendar slots. The single-precision sums of the grid hold
+  as \code{"2 days"} counts calendar slots. Without \code{origin} a date-time column is
+  read as a count from 1970 (with its warning): a step of days or weeks is then its
+  fixed length, and one of months, quarters or years is an error that asks for
+  \code{origin}. The single-precision sums of the grid hold
   for fixed steps; a calendar grid's starts are calendar instants, exact. On a
   \code{Date} column, a step shorter than a day gives \code{POSIXct} slot starts in
   UTC. The result's \code{time} is

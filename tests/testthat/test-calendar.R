@@ -142,3 +142,30 @@ test_that("a tsibble on a calendar grid has the calendar step as its interval", 
     expect_identical(format(tsibble::interval(got)), format(k$interval), info = k$step)
   }
 })
+
+test_that("without origin, a day or week is its length and a month names origin", {
+  stamps <- data.frame(time = as.POSIXct("2026-01-01 10:00", tz = "Europe/Berlin") +
+                         c(0, 86400, 3 * 86400), v = 1:3)
+  dates <- data.frame(time = as.Date("2026-01-01") + c(0, 1, 9), v = 1:3)
+  cases <- list(
+    list(obs = stamps, end = 1767571200, step = "1 day", fixed = 86400),
+    list(obs = stamps, end = 1767571200, step = "2 weeks", fixed = 1209600),
+    list(obs = dates, end = 20460, step = "1 week", fixed = 7),
+    list(obs = cbind(s = "a", stamps), end = 1767571200, step = "1 day", fixed = 86400))
+  for (k in cases) {
+    by <- if (!is.null(k$obs$s)) "s"
+    info <- paste(class(k$obs$time)[1L], format(k$step), toString(by))
+    expect_identical(
+      suppressWarnings(reallocateTime(k$obs, k$end, k$step, value = "v", by = by)),
+      suppressWarnings(reallocateTime(k$obs, k$end, k$fixed, value = "v", by = by)),
+      info = info)
+  }
+  for (step in c("1 month", "1 year", "3 months")) {
+    for (obs in list(stamps, dates, cbind(s = "a", stamps))) {
+      e <- tryCatch(suppressWarnings(reallocateTime(obs, 1767571200, step, value = "v")),
+                    error = identity)
+      expect_s3_class(e, "Rcpp::not_compatible")
+      expect_mentions(e, c("`step`", "give `origin`"))
+    }
+  }
+})
