@@ -142,7 +142,6 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   }
   if (is.null(origin)) origin <- defaultOrigin(column, range[1L], step)
   plan$axis <- timeAxis(column, time, origin, call)
-  if (is.null(range) && !is.null(plan$axis$calendar)) range <- timeRange(column)
   plan$latest <- if (is.null(endTime)) range[2L] - if (is.null(plan$axis$origin)) 0 else plan$axis$origin
   if (is.null(endTime)) endTime <- if (is.finite(plan$latest)) plan$latest else -1
   plan[c("endTime", "step")] <- gridOn(plan$axis, endTime, step, call)
@@ -167,7 +166,8 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   if (!length(by)) {
     column <- offsetsOf(column, plan$axis, call)
   } else if (!is.null(plan$axis$calendar)) {
-    plan$axis$calendar$range <- range
+    # The routine places every series' times on one table over the column's range.
+    plan$axis$calendar$range <- if (is.null(range)) timeRange(column) else range
   }
   plan$columns <- list(time = column)
   plan
