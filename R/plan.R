@@ -142,8 +142,10 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   }
   if (is.null(origin)) origin <- defaultOrigin(column, range[1L], step)
   plan$axis <- timeAxis(column, time, origin, call)
-  plan$latest <- if (is.null(endTime)) range[2L] - if (is.null(plan$axis$origin)) 0 else plan$axis$origin
-  if (is.null(endTime)) endTime <- if (is.finite(plan$latest)) plan$latest else -1
+  if (is.null(endTime)) {
+    plan$latest <- range[2L] - if (is.null(plan$axis$origin)) 0 else plan$axis$origin
+    endTime <- if (is.finite(plan$latest)) plan$latest else -1
+  }
   plan[c("endTime", "step")] <- gridOn(plan$axis, endTime, step, call)
   plan <- planFill(plan, fill, maxgap)
   plan <- planSteps(plan)

@@ -56,18 +56,11 @@ regridSeries <- function(plan) {
   # A class's own `[` may fail for reasons of its own: its error reaches the user as it is.
   for (name in names(ids)[vapply(ids, is.object, NA)]) out[[name]] <- rowsOf(ids[[name]], idRows)
   # Each series gets its rows straight from the input columns, through their own `[`: one
-  # copy of each column in all, a series at a time. Times of a date-time axis are the
-  # numbers they hold less the origin, counted per series, so that no shifted copy of the
-  # whole column is made. integer64 times are counted in full, through bit64.
-  time <- columns$time
-  origin <- plan$axis$origin
-  calendar <- plan$axis$calendar
-  if (inherits(time, "integer64") ||
-      (!is.null(origin) && !(is.double(time) && is.atomic(time)))) {
-    time <- offsetsOf(time, plan$axis, call)
-    origin <- NULL
-    calendar <- NULL
-  }
+  # copy of each column in all, a series at a time.
+  reading <- seriesAxis(plan)
+  time <- reading$time
+  origin <- reading$origin
+  calendar <- reading$calendar
   item2d <- columns$item2d
   metaColumn <- columns$meta
   byWinners <- textsPerValue(columns[-1L])
@@ -129,8 +122,9 @@ gridOf <- function(columns, endTime, step) {
   .subset2(regridOne(lightFrame(none), endTime, step), "time")
 }
 
-# The winning row of every slot of every series, for a typed result. With `na.rm`, each value column has winners of its own, from its rows that are not
-# missing. A grid over the data's own range ends with the slot of the latest reading.
+# The winning row of every slot of every series, for a typed result. With `na.rm`, each
+# value column has winners of its own, from its rows that are not missing. A grid over
+# the data's own range ends with the slot of the latest reading.
 regridRows <- function(plan) {
   call <- plan$call
   endTime <- plan$endTime
@@ -167,18 +161,11 @@ regridRows <- function(plan) {
   }, error = conditionMessage)
   if (!is.null(failed)) refuseTooLarge(size, sub("[.]$", "", failed), call)
   present <- if (plan$naRm) lapply(plan$values, function(column) !is.na(column))
-  time <- plan$columns$time
-  origin <- plan$axis$origin
-  calendar <- if (!is.null(series)) plan$axis$calendar
-  if (!is.null(series) && (inherits(time, "integer64") ||
-                           (!is.null(origin) && !(is.double(time) && is.atomic(time))))) {
-    time <- offsetsOf(time, plan$axis, call)
-    origin <- NULL
-    calendar <- NULL
-  }
-  if (is.null(series) || inherits(time, "integer64") || !is.double(time) || !is.atomic(time)) {
-    origin <- NULL
-  }
+  # One series has its times counted from the origin already.
+  reading <- if (is.null(series)) list(time = plan$columns$time) else seriesAxis(plan)
+  time <- reading$time
+  origin <- reading$origin
+  calendar <- reading$calendar
   # Readings at or past the end of the last slot, where a next slot would start, are left
   # out when they are not to land in it.
   bound <- if (plan$late == "drop" && slots) nextStart(grid, step)
@@ -231,6 +218,20 @@ regridRows <- function(plan) {
 slotWinners <- function(times, rows, endTime, step) {
   found <- winnersOne(times, endTime, step)
   if (is.null(rows)) found else rows[found]
+}
+
+# The time column as the series are read from it, with the origin or calendar each
+# series' times are then placed by: the numbers a date-time axis holds, so that no
+# shifted copy of the whole column is made. integer64 times, and a column that does not
+# hold doubles, are counted from the origin in full, once (integer64 through bit64).
+seriesAxis <- function(plan) {
+  time <- plan$columns$time
+  axis <- plan$axis
+  if (inherits(time, "integer64") ||
+      (!is.null(axis$origin) && !(is.double(time) && is.atomic(time)))) {
+    return(list(time = offsetsOf(time, axis, plan$call), origin = NULL, calendar = NULL))
+  }
+  list(time = time, origin = axis$origin, calendar = axis$calendar)
 }
 
 # The times of a series' rows as the routine reads them: on the calendar, counted from
