@@ -28,12 +28,6 @@ warnIfUneven <- function(endTime, step, unit, call) {
     call))
 }
 
-routineNumber <- function(x) {
-  if (is.complex(x)) Re(x) else as.double(unclass(x))
-}
-
-toSingle <- function(x) readBin(writeBin(x, raw(), size = 4L), "double", size = 4L)
-
 # The narrowest and widest slot of the grid (the last slot, open-ended, aside). Within a
 # binade [2^e, 2^(e+1)) every start is a multiple of the spacing there and each exact
 # sum is rounded to one: a width depends only on whether the start is an even or an odd
