@@ -93,26 +93,6 @@ warnDateTime <- function(column, name, call) {
     , name, kind, readAs), call))
 }
 
-# The time column as distances from the origin. The subtraction is the only copy: the
-# unclassed vector it starts from is a temporary that R's arithmetic writes into.
-offsetsOf <- function(column, axis, call) {
-  calendar <- axis$calendar
-  if (!is.null(calendar)) {
-    times <- if (inherits(column, "integer64")) {
-      integer64Numbers(column, sprintf("`time` column `%s`", axis$name), call)
-    } else {
-      as.double(unclass(column))
-    }
-    return(calendarTimes(times, calendar))
-  }
-  if (inherits(column, "integer64")) return(integer64Offsets(column, axis, call))
-  if (is.null(axis$origin)) return(column)
-  if (is.raw(column)) column <- as.integer(column)
-  offsets <- unclass(column) - axis$origin
-  attributes(offsets) <- NULL
-  offsets
-}
-
 # endTime and step as numbers on the axis: a date-time endTime is a point, converted as
 # the times are; a difftime endTime, or a number, is a distance from the origin. A step
 # is a number in the axis' unit, a difftime or a duration read from a text such as

@@ -1,6 +1,212 @@
+# The one place the routine is called. The series of a call go to it together: the
+# slots of every series are laid end to end on one regular grid that single precision
+# holds exactly, and each reading is written at its slot's place there plus its distance
+# from the slot's start, so that one pass of the routine picks every series' winners.
+
+callRoutine <- function(obs, endTime, step) {
+  .Call(`_plovra_reallocateTime_`, obs, endTime, step)
+}
+
 # A number as the routine reads it: a complex number's real part, any class's numbers.
 routineNumber <- function(x) {
   if (is.complex(x)) Re(x) else as.double(unclass(x))
 }
 
 toSingle <- function(x) readBin(writeBin(x, raw(), size = 4L), "double", size = 4L)
+
+# The routine's slot starts for `endTime` and `step`: the routine run on no rows of
+# `columns`, which also checks that it can read columns of their types.
+routineStarts <- function(columns, endTime, step) {
+  none <- lapply(columns, function(column) column[0L])
+  .subset2(callRoutine(lightFrame(none), endTime, step), "time")
+}
+
+# Where a slot after the grid's last would start, rounded as every start is.
+nextStart <- function(starts, step) {
+  toSingle(starts[length(starts)] + toSingle(routineNumber(step)))
+}
+
+# The winners of every series of `plan` on `grid`, series after series: for a text result
+# the routine's texts of its value and meta columns (`val`, `meta`), for a typed one the
+# winning row of each slot, once per set of rows (`masks`: NULL for every row, or the
+# rows a value column holds a value at), with whether any reading of the first set lands.
+seriesWinners <- function(plan, grid, masks = NULL) {
+  series <- plan$series
+  if (is.null(series)) series <- list(rows = NULL, start = 1L, size = plan$rows)
+  count <- length(series$start)
+  # A class whose own `[` keeps it makes the texts of each series' rows itself.
+  groups <- if (any(vapply(plan$texts, is.object, NA))) as.list(seq_len(count))
+            else seriesGroups(count, grid$slots)
+  parts <- vector("list", length(groups))
+  for (k in seq_along(groups)) parts[[k]] <- groupWinners(plan, grid, series, groups[[k]], masks)
+  joined(parts)
+}
+
+# Winners of groups of series, one after the other.
+joined <- function(parts) {
+  if (length(parts) == 1L) return(parts[[1L]])
+  slots <- parts[[1L]]$slots
+  for (k in seq_along(slots)) {
+    slots[[k]] <- unlist(lapply(parts, function(part) part$slots[[k]]), use.names = FALSE)
+  }
+  list(slots = slots, landed = any(vapply(parts, `[[`, NA, "landed")))
+}
+
+# Series go to the routine in groups whose slots it holds exactly: fewer than 2^24.
+seriesGroups <- function(count, slots) {
+  most <- max(1L, (2^24 - 1) %/% max(slots, 1))
+  if (count <= most) return(list(seq_len(count)))
+  unname(split(seq_len(count), (seq_len(count) - 1L) %/% most))
+}
+
+# One group of series: placed on one grid and re-gridded in one call. Where a place would
+# not be exact, which could make two times of a slot equal, each series goes on its own.
+groupWinners <- function(plan, grid, series, group, masks) {
+  rows <- seriesRows(series, group)
+  times <- timesAt(plan, rows)
+  if (length(group) == 1L) {
+    return(routineWinners(plan, rows, seriesTimes(times, grid), grid$endTime, grid$step,
+                          grid$slots, masks))
+  }
+  placed <- placeTimes(times, rep.int(seq_along(group), series$size[group]), grid)
+  if (is.null(placed)) {
+    parts <- vector("list", length(group))
+    for (k in seq_along(group)) parts[[k]] <- groupWinners(plan, grid, series, group[k], masks)
+    return(joined(parts))
+  }
+  slots <- length(group) * grid$slots
+  routineWinners(plan, rows, placed$times, (slots - 1) * placed$width, placed$width, slots,
+                 masks, placed$beyond)
+}
+
+# The rows of the series of `group`, in the series' order: NULL for every row in order.
+seriesRows <- function(series, group) {
+  if (is.null(series$rows)) return(NULL)
+  size <- series$size[group]
+  at <- if (length(group) == 1L) seq.int(series$start[group], length.out = size)
+        else sequence(size, series$start[group])
+  series$rows[at]
+}
+
+# The times of a series alone as the routine reads them: on its calendar, or as they are,
+# those at or past `bound` left out.
+seriesTimes <- function(times, grid) {
+  if (!is.null(grid$calendar)) times <- calendarTimes(times, grid$calendar)
+  if (!is.null(grid$bound)) times[which(times >= grid$bound)] <- NaN
+  times
+}
+
+# Each time at its slot's place on one grid of `width` per slot: slot j of series k (from
+# 0) starts at (k * slots + j) * width, `width` a power of 2 no shorter than any slot, so
+# that the routine's own starts are those places exactly. A time before the first start
+# takes no slot (NaN). A time of the last slot `lastWidth` or more past its start takes
+# none either: it is past `bound`, or it would reach the next series, and then it is kept
+# in `beyond`. NULL where a sum is not exact.
+placeTimes <- function(times, index, grid) {
+  at <- grid$at
+  slots <- length(at)
+  width <- grid$width
+  slot <- findInterval(times, at)
+  slot[which(slot == 0L)] <- NA
+  distance <- times - at[slot]
+  base <- ((index - 1) * slots + (slot - 1)) * width
+  placed <- base + distance
+  if (!all(placed - base == distance, na.rm = TRUE)) return(NULL)
+  past <- which(slot == slots & distance >= grid$lastWidth)
+  beyond <- NULL
+  if (length(past)) {
+    placed[past] <- NaN
+    # Readings the routine would not place on its own either stay out.
+    if (is.null(grid$bound)) past <- past[grid$lastStart + distance[past] < unplaceable]
+    if (is.null(grid$bound) && length(past)) {
+      beyond <- list(position = past, index = index[past], times = times[past], slots = slots)
+    }
+  }
+  list(times = placed, width = width, beyond = beyond)
+}
+
+# Of the readings left out past the last slot of their series, each series' latest (the
+# first row among equal times): later than every reading placed there, it wins that slot.
+lateWinners <- function(beyond, kept = NULL) {
+  if (is.null(beyond)) return(NULL)
+  position <- beyond$position
+  index <- beyond$index
+  times <- beyond$times
+  if (!is.null(kept)) {
+    keep <- which(kept[position])
+    position <- position[keep]
+    index <- index[keep]
+    times <- times[keep]
+  }
+  if (!length(position)) return(NULL)
+  by <- order(index, -times, position)
+  first <- by[!duplicated(index[by])]
+  list(slot = index[first] * beyond$slots, position = position[first])
+}
+
+# The routine on the times of a group's rows: the texts of their value and meta columns,
+# or for a typed result the row numbers, read back as the winning row of each slot.
+routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyond = NULL) {
+  if (!isTRUE(plan$typed)) {
+    texts <- plan$texts
+    if (!is.null(rows)) for (name in names(texts)) texts[[name]] <- texts[[name]][rows]
+    result <- callRoutine(lightFrame(c(list(time = times), texts)), endTime, step)
+    out <- list(val = .subset2(result, "val")[seq_len(slots)])
+    if (!is.null(texts$meta)) out$meta <- .subset2(result, "meta")[seq_len(slots)]
+    return(list(slots = withLateTexts(out, texts, lateWinners(beyond)), landed = TRUE))
+  }
+  numbers <- if (is.null(rows)) seq_len(length(times)) else rows
+  if (is.null(masks)) masks <- list(NULL)
+  winners <- vector("list", length(masks))
+  for (k in seq_along(masks)) {
+    kept <- if (is.null(rows) || is.null(masks[[k]])) masks[[k]] else masks[[k]][rows]
+    shown <- times
+    if (!is.null(kept)) shown[which(!kept)] <- NaN
+    winning <- rowsWinning(shown, numbers, endTime, step, slots)
+    late <- lateWinners(beyond, kept)
+    if (!is.null(late)) winning[late$slot] <- numbers[late$position]
+    winners[[k]] <- winning
+  }
+  list(slots = winners, landed = !all(is.na(winners[[1L]])))
+}
+
+# Each slot's winning row among `numbers`, NA where none: the routine gives the texts of
+# the winning numbers.
+rowsWinning <- function(times, numbers, endTime, step, slots) {
+  result <- callRoutine(lightFrame(list(time = times, item2d = numbers)), endTime, step)
+  texts <- .subset2(result, "val")[seq_len(slots)]
+  texts[texts == "NA"] <- NA_character_
+  as.integer(texts)
+}
+
+# The texts of the late winners put into their series' last slots: the routine makes
+# them, from those rows alone.
+withLateTexts <- function(out, texts, late) {
+  if (is.null(late)) return(out)
+  count <- length(late$position)
+  rows <- texts
+  for (name in names(rows)) rows[[name]] <- rows[[name]][late$position]
+  result <- callRoutine(lightFrame(c(list(time = seq.int(0, length.out = count)), rows)),
+                        count - 1, 1)
+  out$val[late$slot] <- .subset2(result, "val")
+  if (!is.null(out$meta)) out$meta[late$slot] <- .subset2(result, "meta")
+  out
+}
+
+# The winners of a plan on its grid. The call the routine reads as it is given, and the
+# text result of one series, are the routine's own result.
+winners <- function(plan, grid) {
+  if (isTRUE(plan$asGiven)) {
+    return(list(frame = callRoutine(plan$obs, plan$endTime, plan$step)))
+  }
+  if (!plan$typed && is.null(plan$series)) {
+    times <- timesAt(plan, NULL)
+    if (!is.null(plan$axis$calendar)) times <- calendarTimes(times, plan$axis$calendar)
+    frame <- lightFrame(c(list(time = times), plan$texts))
+    return(list(frame = callRoutine(frame, plan$endTime, plan$step)))
+  }
+  masks <- if (plan$typed && plan$naRm) {
+    c(list(NULL), lapply(plan$values, function(column) !is.na(column)))
+  }
+  seriesWinners(plan, grid, masks)
+}

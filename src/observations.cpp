@@ -97,8 +97,8 @@ void requireRows(const TextColumn& column, const char* name, R_xlen_t rows) {
                                     elements, rows);
 }
 
-}  // namespace
-
+// A time column as doubles: the column itself where it holds doubles, or a coerced copy
+// held in `made`; a column of another type is an error.
 SEXP readTime(SEXP column, Rcpp::RObject& made) {
     switch (TYPEOF(column)) {
     case REALSXP:
@@ -115,67 +115,7 @@ SEXP readTime(SEXP column, Rcpp::RObject& made) {
     }
 }
 
-namespace {
-
-template <class Row>
-void gatherTimes(const double* times, R_xlen_t length, const Row* rows, R_xlen_t first,
-                 R_xlen_t count, const SeriesReading& reading, double* out) {
-    const double* table = Rf_isNull(reading.calendar) ? nullptr : REAL(reading.calendar);
-    double low = table ? table[0] : 0;
-    double width = table ? table[1] : 1;
-    const double* shift = table ? table + 2 : nullptr;
-    double buckets = table ? double(XLENGTH(reading.calendar) - 2) : 0;
-    inChunks(count, [&](R_xlen_t begin, R_xlen_t end) {
-        for (R_xlen_t k = begin; k < end; ++k) {
-            R_xlen_t row = R_xlen_t(rows[first + k]);
-            if (!(row >= 1 && row <= length)) {
-                throw Rcpp::index_out_of_bounds("Series row %.0f is not a row of `time`.",
-                                                double(rows[first + k]));
-            }
-            double at = times[row - 1];
-            if (shift) {
-                // The bucket as R's subscript by a double takes it, truncated.
-                double bucket = (at - low) / width + 1;
-                at = bucket >= 1 && bucket < buckets + 1 ? at + shift[R_xlen_t(bucket) - 1]
-                                                         : R_NaN;
-            } else {
-                at -= reading.origin;
-            }
-            out[k] = at < reading.bound ? at : R_NaN;
-        }
-    });
-}
-
 }  // namespace
-
-void readSeriesTimes(SEXP time, SEXP rows, R_xlen_t first, R_xlen_t count,
-                     const SeriesReading& reading, double* out) {
-    if (TYPEOF(time) != REALSXP) {
-        throw Rcpp::not_compatible("Series times must be doubles, not %s.",
-                                   Rf_type2char(TYPEOF(time)));
-    }
-    if (first < 0 || count < 0 || first + count > Rf_xlength(rows)) {
-        throw Rcpp::index_out_of_bounds("Series rows %.0f to %.0f are not all in `rows`.",
-                                        double(first) + 1, double(first + count));
-    }
-    if (!Rf_isNull(reading.calendar) &&
-        (TYPEOF(reading.calendar) != REALSXP || XLENGTH(reading.calendar) < 2)) {
-        throw Rcpp::not_compatible("A calendar table must be doubles, its start and width first.");
-    }
-    const double* times = REAL(expanded(time));
-    R_xlen_t length = XLENGTH(time);
-    switch (TYPEOF(rows)) {
-    case INTSXP:
-        gatherTimes(times, length, INTEGER(expanded(rows)), first, count, reading, out);
-        break;
-    case REALSXP:
-        gatherTimes(times, length, REAL(expanded(rows)), first, count, reading, out);
-        break;
-    default:
-        throw Rcpp::not_compatible("Series rows must be numbers, not %s.",
-                                   Rf_type2char(TYPEOF(rows)));
-    }
-}
 
 // Columns are looked up and converted in this order, which decides the error reported
 // for a frame with several faults.

@@ -135,32 +135,8 @@ extern "C" SEXP _plovra_reallocateTime_(SEXP obsSEXP, SEXP endTimeSEXP, SEXP ste
     });
 }
 
-// The winners of each slot for a vector of times, or for one series' rows of it (from
-// row `first` of `rows`, counted from 1, `count` of them, read with `origin`, `bound`
-// and a calendar table as readSeriesTimes() reads them), with the same argument
-// conversions and failures.
-extern "C" SEXP _plovra_slotWinners_(SEXP timeSEXP, SEXP endTimeSEXP, SEXP stepSEXP,
-                                     SEXP rowsSEXP, SEXP firstSEXP, SEXP countSEXP,
-                                     SEXP originSEXP, SEXP boundSEXP, SEXP calendarSEXP) {
-    return callRoutine([&] {
-        float endTime = singlePrecision(endTimeSEXP);
-        float step = singlePrecision(stepSEXP);
-        SeriesReading reading;
-        if (Rf_isNull(rowsSEXP)) {
-            return slotWinners_(timeSEXP, endTime, step, rowsSEXP, 0, 0, reading);
-        }
-        R_xlen_t first = R_xlen_t(Rcpp::as<double>(firstSEXP)) - 1;
-        R_xlen_t count = R_xlen_t(Rcpp::as<double>(countSEXP));
-        reading.origin = Rcpp::as<double>(originSEXP);
-        reading.bound = Rcpp::as<double>(boundSEXP);
-        reading.calendar = calendarSEXP;
-        return slotWinners_(timeSEXP, endTime, step, rowsSEXP, first, count, reading);
-    });
-}
-
 static const R_CallMethodDef callEntries[] = {
     {"_plovra_reallocateTime_", (DL_FUNC)&_plovra_reallocateTime_, 3},
-    {"_plovra_slotWinners_", (DL_FUNC)&_plovra_slotWinners_, 9},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_plovra(DllInfo* dll) {

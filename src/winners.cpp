@@ -53,26 +53,3 @@ void pickWinners(const double* at, R_xlen_t rows, const Grid& grid, Winners& win
     });
     if (bestRow >= 0) winners.offer(cursor.slot, bestBits, bestRow);
 }
-
-Rcpp::RObject winningRows(const Winners& winners, R_xlen_t slots, R_xlen_t rows, SEXP rowOf,
-                          R_xlen_t first) {
-    bool whole = rows <= R_xlen_t(INT_MAX);
-    const int* integerRows = TYPEOF(rowOf) == INTSXP ? INTEGER(rowOf) + first : nullptr;
-    const double* doubleRows = TYPEOF(rowOf) == REALSXP ? REAL(rowOf) + first : nullptr;
-    Rcpp::RObject out = allocProtected(whole ? INTSXP : REALSXP, slots);
-    int* asInteger = whole ? INTEGER(out) : nullptr;
-    double* asDouble = whole ? nullptr : REAL(out);
-    forEachRegion(winners, slots, [&](R_xlen_t begin, R_xlen_t end, bool reached) {
-        for (R_xlen_t slot = begin; slot < end; ++slot) {
-            R_xlen_t row = reached ? winners.row(slot) : 0;
-            if (row != 0 && integerRows) row = integerRows[row - 1];
-            if (row != 0 && doubleRows) row = R_xlen_t(doubleRows[row - 1]);
-            if (whole) {
-                asInteger[slot] = row == 0 ? NA_INTEGER : int(row);
-            } else {
-                asDouble[slot] = row == 0 ? NA_REAL : double(row);
-            }
-        }
-    });
-    return out;
-}

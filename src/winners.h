@@ -69,10 +69,4 @@ void forEachRegion(const Winners& winners, R_xlen_t slots, Visit visit) {
 // the slot once the rows move on.
 void pickWinners(const double* at, R_xlen_t rows, const Grid& grid, Winners& winners);
 
-// The winning row of each slot, counted from 1, NA for an empty slot: an integer vector,
-// or a double one where rows may lie past the largest integer. With `rowOf` (integer or
-// double row numbers), the row given there from `first` on for each time passed over.
-Rcpp::RObject winningRows(const Winners& winners, R_xlen_t slots, R_xlen_t rows,
-                          SEXP rowOf = R_NilValue, R_xlen_t first = 0);
-
 #endif

@@ -1,0 +1,211 @@
+# A call read once into a plan: the kind of frame, the time column and its axis, the
+# series and their order, the grid's endTime and step on the axis, fill and maxgap, and
+# what the result holds. The door's own arguments are read by its reader, readText() or
+# readTyped(); the arguments are checked in the order their errors are reported, and
+# nothing downstream decides any of this again.
+readCall <- function(obs, endTime, step, by, time, timeGiven, origin, fill, maxgap, call,
+                     typed) {
+  endTime <- numberArgument(endTime, "endTime", call)
+  step <- numberArgument(step, "step", call)
+  # The routine reads a matrix through as.list, which drops its column names.
+  if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
+  frame <- frameParts(obs, by, time, timeGiven, call, indexed = typed)
+  list(call = call, kind = frame$kind, typed = typed, frame = frame, endTime = endTime,
+       step = step, origin = origin, fill = fill, maxgap = maxgap)
+}
+
+# The plain call, made most and often in a loop: a plain data frame of plain columns and
+# plain numbers, which the routine reads as they are.
+isPlainCall <- function(obs, endTime, step) {
+  identical(oldClass(obs), "data.frame") && is.list(obs) &&
+    is.double(endTime) && !is.object(endTime) && length(endTime) == 1L &&
+    is.double(step) && !is.object(step) && length(step) == 1L &&
+    is.double(.subset2(obs, "time")) && !is.object(.subset2(obs, "time")) &&
+    !is.object(.subset2(obs, "item2d")) && !is.object(.subset2(obs, "meta"))
+}
+
+# The plan of a text result: the value and meta columns the routine makes texts of.
+readText <- function(plan, value, meta, metaGiven) {
+  call <- plan$call
+  frame <- plan$frame
+  obs <- frame$obs
+  by <- frame$by
+  time <- frame$time
+  if (is.null(by) && is.null(plan$origin) && isPlainNumber(plan$endTime) &&
+      isPlainNumber(plan$step) && identical(time, "time") && identical(value, "item2d") &&
+      (!metaGiven || (identical(meta, "meta") && "meta" %in% names(obs)))) {
+    return(readAsGiven(plan, obs))
+  }
+  checkNumber(plan$endTime, "endTime", call, obs, time)
+  plan$step <- checkNumber(plan$step, "step", call)
+  hasMeta <- checkNames(obs, by, time, value, meta, metaGiven, call,
+                        inherits(obs, "grouped_df"))
+  column <- .subset2(obs, time)
+  plan$axis <- timeAxis(column, time, plan$origin, call)
+  plan <- readGrid(plan, column, plan$endTime)
+  texts <- list(item2d = .subset2(obs, value))
+  if (hasMeta) texts$meta <- .subset2(obs, meta)
+  # Only a classed value or meta column has texts that need a look first.
+  classed <- is.object(texts$item2d) || is.object(texts$meta)
+  if (classed) textsReadable(texts, c(value, meta), call)
+  plan <- readSeries(plan, obs, by)
+  if (classed && !is.null(plan$series)) {
+    texts <- seriesTexts(texts, c(value, meta), plan$rows, call)
+  }
+  if (!is.null(plan$series) && any(lengths(texts) < plan$rows)) shortColumn(texts, plan$rows, call)
+  plan$texts <- texts
+  plan
+}
+
+# The call the routine reads as it is given: its own column names, numbers for endTime
+# and step, no series and no origin. Only a time column that is not plain numbers, and
+# value columns whose texts need a package, are looked at first.
+readAsGiven <- function(plan, obs) {
+  call <- plan$call
+  plan$axis <- numberAxis
+  column <- if (is.list(obs)) .subset2(obs, "time")
+  if (is.object(column) || is.character(column) || is.list(column)) {
+    plan$axis <- timeAxis(column, "time", NULL, call)
+    if (inherits(column, "POSIXlt")) obs <- withColumn(obs, "time", as.POSIXct(column))
+    # The routine would read an integer64's bits as doubles: it gets the numbers.
+    if (inherits(column, "integer64")) {
+      obs <- withColumn(obs, "time", integer64Numbers(column, "`time` column `time`", call))
+    }
+  }
+  if (is.list(obs)) {
+    texts <- list(.subset2(obs, "item2d"), .subset2(obs, "meta"))
+    if (is.object(texts[[1L]]) || is.object(texts[[2L]])) {
+      textsReadable(texts, c("item2d", "meta"), call)
+    }
+  }
+  plan$obs <- obs
+  plan$asGiven <- TRUE
+  readFill(plan)
+}
+
+# The plan of a typed result: the value columns under their own names, the winner rule
+# for missing values and late readings, and a grid over the data's own range when
+# `endTime` or `origin` is not given.
+readTyped <- function(plan, values, naRm, late) {
+  call <- plan$call
+  frame <- plan$frame
+  obs <- frame$obs
+  by <- frame$by
+  time <- frame$time
+  endTime <- textTime(plan$endTime, obs, time, call)
+  if (!is.null(endTime)) checkNumber(endTime, "endTime", call, obs, time)
+  step <- checkNumber(plan$step, "step", call)
+  checkTimeName(obs, time, call)
+  if (!is.null(by) && !is.character(by)) {
+    stopFor(call, "`by` must be column names, not %s.", describe(by))
+  }
+  checkBy(obs, by, time, call, inherits(obs, "grouped_df"))
+  names <- valueNames(obs, values, time, by, call)
+  if (!isFlag(naRm)) stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))
+  plan$late <- oneOf(late, c("last", "drop"), "late", call)
+  plan$naRm <- naRm
+  column <- .subset2(obs, time)
+  if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
+  timeKind(column, time, call)
+  checkTimeLength(obs, column, time, call)
+  # The readings' range is a pass over every time: taken where the grid needs it, else
+  # only for the warning that no reading lands.
+  if (is.null(endTime) || (is.null(plan$origin) && inherits(column, c("POSIXct", "Date")))) {
+    plan$range <- timeRange(column)
+  }
+  origin <- plan$origin
+  if (is.null(origin)) origin <- defaultOrigin(column, plan$range[1L], step)
+  plan$axis <- timeAxis(column, time, origin, call)
+  if (is.null(endTime)) {
+    plan$latest <- plan$range[2L] - if (is.null(plan$axis$origin)) 0 else plan$axis$origin
+    endTime <- if (is.finite(plan$latest)) plan$latest else -1
+  }
+  plan$step <- step
+  plan <- readGrid(plan, column, endTime)
+  plan <- reachLatest(plan)
+  plan$names <- list(time = time, by = by)
+  plan$values <- .subset(obs, names)
+  plan$timeColumn <- column
+  readSeries(plan, obs, by)
+}
+
+# The time column's name names a column of a data frame.
+checkTimeName <- function(obs, time, call) {
+  if (!is.data.frame(obs)) {
+    stopFor(call, "`obs` must be a data frame, not %s.", describe(obs))
+  }
+  if (!isName(time)) stopFor(call, "`time` must be a column name, not %s.", describe(time))
+  if (!time %in% names(obs)) {
+    stopFor(call, "`time` column `%s` is not in `obs`.%s", time, nearName(time, names(obs)))
+  }
+}
+
+# The value columns are read at the rows of the times: a time column of another length,
+# such as a matrix of two columns, would place readings no row holds.
+checkTimeLength <- function(obs, column, time, call) {
+  rows <- .row_names_info(obs, 2L)
+  if (length(column) != rows) {
+    stopFor(call, "`time` column `%s` has %.0f elements but `obs` has %d rows.", time,
+            as.double(length(column)), rows)
+  }
+}
+
+# endTime and step on the time axis, the fill, and a calendar step laid out on its
+# calendar. A Date axis with slots shorter than a day gives date-times back.
+readGrid <- function(plan, column, endTime) {
+  grid <- gridOn(plan$axis, endTime, plan$step, plan$call)
+  plan$endTime <- grid$endTime
+  plan$step <- grid$step
+  plan <- readFill(plan)
+  if (isCalendar(plan$step)) return(planCalendar(plan))
+  axis <- plan$axis
+  if (axis$kind == "Date" && !is.null(axis$origin) && isTRUE(routineNumber(plan$step) < 1)) {
+    plan$axis$subDay <- TRUE
+  }
+  plan
+}
+
+# A grid that ends at the latest time can stop a slot short of it: a start plus step can
+# pass that time while the start the sum rounds to does not. Two more steps reach that
+# slot, and the grid is cut back to it. A calendar grid ends there already.
+reachLatest <- function(plan) {
+  if (is.null(plan$axis$calendar) && isTRUE(plan$latest >= 0)) {
+    further <- plan$latest + 2 * routineNumber(plan$step)
+    if (isTRUE(further > plan$latest && further < 1e38)) plan$endTime <- further
+  }
+  plan
+}
+
+readFill <- function(plan) {
+  plan$fill <- oneOf(plan$fill, c("none", "last"), "fill", plan$call)
+  plan$maxgap <- maxgapSlots(plan$maxgap, plan$axis, plan$step, plan$call)
+  maxgapUnused(plan$fill, plan$maxgap, plan$call)
+  plan
+}
+
+# The time column, POSIXlt read as POSIXct, and the series of `by`: their ids, and the
+# rows of each, in the order the result shows them. A calendar of many series reads their
+# times on one table over the column's range.
+readSeries <- function(plan, obs, by) {
+  column <- .subset2(obs, plan$axis$name)
+  if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
+  plan$time <- column
+  plan$rows <- length(column)
+  if (!length(by)) return(plan)
+  plan$ids <- .subset(obs, by)
+  plan$series <- seriesIn(plan$ids, length(column), plan$call, obs)
+  if (!is.null(plan$axis$calendar)) {
+    plan$axis$calendar$range <- if (is.null(plan$range)) timeRange(column) else plan$range
+  }
+  plan
+}
+
+# The routine names the short column of a single series; so it is here, for a column
+# shorter than the times would have its series read past its end.
+shortColumn <- function(texts, rows, call) {
+  short <- c("meta", "item2d")[c(length(texts$meta) < rows && !is.null(texts$meta),
+                                 length(texts$item2d) < rows)][1L]
+  routineError("Rcpp::index_out_of_bounds", call,
+               "Column `%s` has %d elements but `time` has %d.", short,
+               length(texts[[short]]), rows)
+}
