@@ -1,8 +1,8 @@
-# The slots every series of a call is re-gridded onto: their starts as the result shows
-# them (the routine's single-precision starts, or on a calendar the routine's regular
-# grid that stands for its instants), where each slot starts on the time axis (`at`),
-# and what placing the series' times on one grid needs. A text result of one series is
-# the routine's own, grid and all: it needs none made here.
+# The slots every series of a call is re-gridded onto, as the routine sees one series:
+# their starts (the routine's single-precision starts, or on a calendar the routine's
+# regular grid that stands for its instants), and what placing the series' times on one
+# grid needs. A text result of one series is the routine's own, grid and all: it needs
+# none made here.
 slotGrid <- function(plan) {
   if (!isTRUE(plan$typed) && is.null(plan$series)) return(NULL)
   starts <- if (isTRUE(plan$typed)) typedStarts(plan)
@@ -10,13 +10,26 @@ slotGrid <- function(plan) {
   slots <- length(starts)
   checkResultFits(gridSize(plan, starts), plan$call)
   calendar <- plan$axis$calendar
-  at <- if (is.null(calendar)) starts else calendar$starts[seq_len(slots)]
-  following <- if (is.null(calendar)) nextStart(starts, plan$step) else calendar$starts[slots + 1L]
-  width <- if (is.null(calendar)) slotWidth(c(at, following)) else calendar$size
+  step <- if (is.null(calendar)) toSingle(routineNumber(plan$step)) else calendar$size
   bound <- if (isTRUE(plan$typed) && plan$late == "drop" && slots) nextStart(starts, plan$step)
-  list(starts = starts, slots = slots, at = at, width = width, calendar = calendar,
-       bound = bound, endTime = plan$endTime, step = plan$step,
-       lastStart = starts[slots], lastWidth = if (is.null(bound)) width else bound - starts[slots])
+  width <- slotWidth(c(starts, nextStart(starts, plan$step)))
+  list(starts = starts, slots = slots, calendar = calendar, bound = bound,
+       endTime = plan$endTime, step = plan$step, width = width,
+       lastWidth = if (is.null(bound)) width else bound - starts[slots],
+       multiple = multipleOf(starts, step))
+}
+
+# Where the starts are the multiples 0, 1, 2, ... of `step`, the odd part of the step's
+# significand: the routine's grid of that step then holds k * step exactly for k up to
+# 2^24 over it. NULL for starts that single precision has rounded.
+multipleOf <- function(starts, step) {
+  if (!length(starts) || !isTRUE(step > 0) || !is.finite(step) ||
+      !identical(starts, seq.int(0, length.out = length(starts)) * step)) {
+    return(NULL)
+  }
+  significand <- step / 2^(floor(log2(step)) - 23)
+  while (significand %% 2 == 0) significand <- significand / 2
+  significand
 }
 
 seriesCount <- function(plan) if (is.null(plan$series)) 1L else length(plan$series$start)

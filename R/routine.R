@@ -61,68 +61,92 @@ seriesGroups <- function(count, slots) {
 
 # One group of series: placed on one grid and re-gridded in one call. Where a place would
 # not be exact, which could make two times of a slot equal, each series goes on its own.
+# Every series at once is read in row order, each row placed by its series, so that no
+# column is copied into the series' order; a part of them in the series' order of rows.
 groupWinners <- function(plan, grid, series, group, masks) {
-  rows <- seriesRows(series, group)
+  whole <- length(group) == length(series$start)
+  rows <- if (!whole) seriesRows(series, group)
   times <- timesAt(plan, rows)
+  if (!is.null(grid$calendar)) times <- calendarTimes(times, grid$calendar)
   if (length(group) == 1L) {
-    return(routineWinners(plan, rows, seriesTimes(times, grid), grid$endTime, grid$step,
-                          grid$slots, masks))
+    if (!is.null(grid$bound)) times[which(times >= grid$bound)] <- NaN
+    return(routineWinners(plan, rows, times, grid$endTime, grid$step, grid$slots, masks))
   }
-  placed <- placeTimes(times, rep.int(seq_along(group), series$size[group]), grid)
+  if (is.object(times)) times <- as.double(unclass(times))
+  index <- if (whole) rowSeries(series, plan$rows)
+           else rep.int(seq_along(group), series$size[group])
+  placed <- placeTimes(times, index, length(group), grid)
   if (is.null(placed)) {
     parts <- vector("list", length(group))
     for (k in seq_along(group)) parts[[k]] <- groupWinners(plan, grid, series, group[k], masks)
     return(joined(parts))
   }
   slots <- length(group) * grid$slots
-  routineWinners(plan, rows, placed$times, (slots - 1) * placed$width, placed$width, slots,
+  routineWinners(plan, rows, placed$times, (slots - 1) * placed$step, placed$step, slots,
                  masks, placed$beyond)
 }
 
-# The rows of the series of `group`, in the series' order: NULL for every row in order.
+# The rows of the series of `group`, in the series' order.
 seriesRows <- function(series, group) {
-  if (is.null(series$rows)) return(NULL)
   size <- series$size[group]
-  at <- if (length(group) == 1L) seq.int(series$start[group], length.out = size)
-        else sequence(size, series$start[group])
-  series$rows[at]
+  first <- series$start[group]
+  if (length(group) == 1L) return(series$rows[seq.int(first, length.out = size)])
+  series$rows[sequence(size, first)]
 }
 
-# The times of a series alone as the routine reads them: on its calendar, or as they are,
-# those at or past `bound` left out.
-seriesTimes <- function(times, grid) {
-  if (!is.null(grid$calendar)) times <- calendarTimes(times, grid$calendar)
-  if (!is.null(grid$bound)) times[which(times >= grid$bound)] <- NaN
-  times
+# The series of each row, counted from 1 in the series' order.
+rowSeries <- function(series, rows) {
+  if (!is.null(series$index)) return(series$index)
+  index <- integer(rows)
+  index[series$rows[sequence(series$size, series$start)]] <-
+    rep.int(seq_along(series$start), series$size)
+  index
 }
 
-# Each time at its slot's place on one grid of `width` per slot: slot j of series k (from
-# 0) starts at (k * slots + j) * width, `width` a power of 2 no shorter than any slot, so
-# that the routine's own starts are those places exactly. A time before the first start
-# takes no slot (NaN). A time of the last slot `lastWidth` or more past its start takes
-# none either: it is past `bound`, or it would reach the next series, and then it is kept
-# in `beyond`. NULL where a sum is not exact.
-placeTimes <- function(times, index, grid) {
-  at <- grid$at
-  slots <- length(at)
-  width <- grid$width
-  slot <- findInterval(times, at)
-  slot[which(slot == 0L)] <- NA
-  distance <- times - at[slot]
-  base <- ((index - 1) * slots + (slot - 1)) * width
-  placed <- base + distance
-  if (!all(placed - base == distance, na.rm = TRUE)) return(NULL)
-  past <- which(slot == slots & distance >= grid$lastWidth)
-  beyond <- NULL
-  if (length(past)) {
-    placed[past] <- NaN
-    # Readings the routine would not place on its own either stay out.
-    if (is.null(grid$bound)) past <- past[grid$lastStart + distance[past] < unplaceable]
-    if (is.null(grid$bound) && length(past)) {
-      beyond <- list(position = past, index = index[past], times = times[past], slots = slots)
-    }
+# The times of `count` series, each series' `times` as the routine reads them alone,
+# placed on one grid: slot j of series k (from 0) starts at (k * slots + j) * step, and a
+# time lies as far from its slot's start as it does alone; `index` is the series of each
+# time. Where the series' starts are multiples of the step, and those of the whole grid
+# are too, that is its series' place added; otherwise each time's slot is looked up and
+# the step is a power of 2 no shorter than any slot. A time before the first start takes
+# no slot (NaN); one of the last slot as far past its start as the next slot would be
+# takes none either: it is past `bound`, or it would reach the next series, and then it
+# is kept in `beyond`. NULL where a sum is not exact.
+placeTimes <- function(times, index, count, grid) {
+  slots <- grid$slots
+  if (!slots) return(list(times = rep.int(NaN, length(times)), step = 1))
+  onCalendar <- !is.null(grid$calendar)
+  exact <- onCalendar || (!is.null(grid$multiple) && (count * slots - 1) * grid$multiple < 2^24)
+  step <- if (onCalendar) grid$calendar$size else if (exact) routineNumber(grid$step) else grid$width
+  reach <- if (exact) slots * step else grid$starts[slots] + grid$lastWidth
+  if (!is.finite(reach)) return(NULL)
+  outside <- if (suppressWarnings(min(times, na.rm = TRUE) < 0 || max(times, na.rm = TRUE) >= reach)) {
+    which(times < 0 | times >= reach)
   }
-  list(times = placed, width = width, beyond = beyond)
+  distance <- times
+  if (length(outside)) distance[outside] <- NaN
+  if (exact) {
+    base <- (seq.int(0, length.out = count) * (slots * step))[index]
+  } else {
+    slot <- findInterval(distance, grid$starts)
+    distance <- distance - grid$starts[slot]
+    base <- ((index - 1L) * slots + (slot - 1L)) * step
+  }
+  placed <- base + distance
+  if (!exactSum(placed, base, distance)) return(NULL)
+  past <- outside[times[outside] >= reach]
+  # Readings the routine would not place on its own stay out.
+  if (!is.null(grid$bound) || !length(past)) return(list(times = placed, step = step))
+  past <- past[times[past] < unplaceable]
+  list(times = placed, step = step,
+       beyond = list(position = past, index = index[past], times = times[past], slots = slots))
+}
+
+# Whether `placed` is `base` + `distance` exactly: the difference is exact, and gives the
+# distance back only if the sum was. Missing values may come back NA or NaN.
+exactSum <- function(placed, base, distance) {
+  back <- placed - base
+  identical(back, distance) || all(back == distance, na.rm = TRUE)
 }
 
 # Of the readings left out past the last slot of their series, each series' latest (the
