@@ -180,13 +180,14 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
     return(list(slots = withLateTexts(out, texts, lateWinners(beyond)), landed = TRUE))
   }
   numbers <- if (is.null(rows)) seq_len(length(times)) else rows
+  digits <- rowDigits(numbers, slots)
   if (is.null(masks)) masks <- list(NULL)
   winners <- vector("list", length(masks))
   for (k in seq_along(masks)) {
     kept <- if (is.null(rows) || is.null(masks[[k]])) masks[[k]] else masks[[k]][rows]
     shown <- times
     if (!is.null(kept)) shown[which(!kept)] <- NaN
-    winning <- rowsWinning(shown, numbers, endTime, step, slots)
+    winning <- rowsWinning(shown, digits, endTime, step, slots)
     late <- lateWinners(beyond, kept)
     if (!is.null(late)) winning[late$slot] <- numbers[late$position]
     winners[[k]] <- winning
@@ -194,13 +195,26 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
   list(slots = winners, landed = !all(is.na(winners[[1L]])))
 }
 
-# Each slot's winning row among `numbers`, NA where none: the routine gives the texts of
-# the winning numbers.
-rowsWinning <- function(times, numbers, endTime, step, slots) {
-  result <- callRoutine(lightFrame(list(time = times, item2d = numbers)), endTime, step)
-  texts <- .subset2(result, "val")[seq_len(slots)]
-  texts[texts == "NA"] <- NA_character_
-  as.integer(texts)
+# Row numbers as the routine is given them. Where many slots would each make the text of
+# a distinct number anew, as two numbers of 12 bits, whose few texts R keeps once.
+rowDigits <- function(numbers, slots) {
+  if (32 * slots < length(numbers)) return(list(item2d = numbers))
+  numbers <- numbers - 1L
+  list(item2d = bitwShiftR(numbers, 12L), meta = bitwAnd(numbers, 4095L))
+}
+
+# Each slot's winning row, NA where none: the routine gives the texts of its two digits.
+rowsWinning <- function(times, digits, endTime, step, slots) {
+  result <- callRoutine(lightFrame(c(list(time = times), digits)), endTime, step)
+  high <- .subset2(result, "val")[seq_len(slots)]
+  if (is.null(digits$meta)) {
+    high[which(high == "NA")] <- NA_character_
+    return(as.integer(high))
+  }
+  # Looked up among the texts of 0 to 4095, an empty slot's "NA" among them nowhere.
+  digitTexts <- as.character(0:4095)
+  low <- .subset2(result, "meta")[seq_len(slots)]
+  match(high, digitTexts) * 4096L + match(low, digitTexts) - 4096L
 }
 
 # The texts of the late winners put into their series' last slots: the routine makes
