@@ -72,34 +72,40 @@ checkNumber <- function(x, name, call, obs = NULL, time = NULL) {
   x
 }
 
-# The names that `by`, `time`, `value` and `meta` give must be columns of a data frame.
-# An explicitly given `meta` must be a column too; the default "meta" is optional. TRUE
-# when there is a meta column to read.
-checkNames <- function(obs, by, time, value, meta, metaGiven, call, grouped) {
-  if (!is.data.frame(obs)) {
-    if (is.null(by) && identical(time, "time") && identical(value, "item2d") &&
-        identical(meta, "meta")) {
-      stopFor(call, paste("`obs` must be a data frame when `origin` is given, `step` is",
-                          "a text or a difftime, or `endTime` is a difftime, not %s."),
-              describe(obs))
-    }
-    stopFor(call, paste("`obs` must be a data frame when `by`, `time`, `value` or `meta`",
-                        "name its columns, not %s."), describe(obs))
-  }
+# The columns that `time` and `by` name, in a data frame; `notFrame` says what `obs` must
+# be otherwise.
+checkColumns <- function(obs, by, time, call, notFrame) {
+  if (!is.data.frame(obs)) stopFor(call, notFrame, describe(obs))
   if (!isName(time)) stopFor(call, "`time` must be a column name, not %s.", describe(time))
+  if (!time %in% names(obs)) {
+    stopFor(call, "`time` column `%s` is not in `obs`.%s", time, nearName(time, names(obs)))
+  }
+  if (!is.null(by) && !is.character(by)) {
+    stopFor(call, "`by` must be column names, not %s.", describe(by))
+  }
+}
+
+# The value and meta columns of a text result: `value` must be a column, and so must an
+# explicitly given `meta`; the default "meta" is optional. TRUE when there is a meta
+# column to read.
+checkTextColumns <- function(obs, by, time, value, meta, metaGiven, call, grouped) {
+  notFrame <- if (is.null(by) && identical(time, "time") && identical(value, "item2d") &&
+                  identical(meta, "meta")) {
+    paste("`obs` must be a data frame when `origin` is given, `step` is a text or a",
+          "difftime, or `endTime` is a difftime, not %s.")
+  } else {
+    "`obs` must be a data frame when `by`, `time`, `value` or `meta` name its columns, not %s."
+  }
+  checkColumns(obs, by, time, call, notFrame)
   if (!isName(value)) {
     stopFor(call, "`value` must be a column name, not %s.", describe(value))
   }
   if (!is.null(meta) && !isName(meta)) {
     stopFor(call, "`meta` must be a column name or NULL, not %s.", describe(meta))
   }
-  if (!is.null(by) && !is.character(by)) {
-    stopFor(call, "`by` must be column names, not %s.", describe(by))
-  }
-  found <- match(c(time, value, meta), names(obs), 0L) > 0L
-  if (!found[1L]) stopFor(call, "`time` column `%s` is not in `obs`.", time)
-  if (!found[2L]) stopFor(call, "`value` column `%s` is not in `obs`.", value)
-  hasMeta <- !is.null(meta) && found[3L]
+  found <- match(c(value, meta), names(obs), 0L) > 0L
+  if (!found[1L]) stopFor(call, "`value` column `%s` is not in `obs`.", value)
+  hasMeta <- !is.null(meta) && found[2L]
   if (metaGiven && !is.null(meta) && !hasMeta) {
     stopFor(call, "`meta` column `%s` is not in `obs`; `meta = NULL` means no meta column.",
             meta)

@@ -3,8 +3,7 @@
 # a Date column days, a difftime column its units; a plain number column counts in its
 # own unit, seconds or days when `origin` is a POSIXct or a Date. POSIXlt is read as
 # POSIXct, the class data frames hold.
-timeAxis <- function(column, name, origin, call) {
-  kind <- timeKind(column, name, call)
+timeAxis <- function(column, name, origin, call, kind = timeKind(column, name, call)) {
   if (is.null(origin)) {
     if (kind != "number") warnDateTime(column, name, call)
     return(list(kind = kind, unit = unitOf(kind, column), name = name, origin = NULL))

@@ -20,7 +20,7 @@ warnIfNoneLands <- function(gathered, plan, grid) {
   } else {
     "the grid has no slot"
   }
-  range <- if (is.null(plan$range)) timeRange(plan$timeColumn) else plan$range
+  range <- if (is.null(plan$range)) timeRange(plan$time) else plan$range
   readings <- if (all(is.finite(range))) {
     sprintf("the readings' times span %s to %s",
             onAxis(range[1L], plan$axis, offset = FALSE),

@@ -40,6 +40,7 @@ frameParts <- function(obs, by, time, timeGiven, call, indexed = TRUE) {
                        else refuseIndexed(kind, call),
          list(obs = obs, by = seriesColumns(obs, by, call), time = time))
   parts$kind <- kind
+  parts$grouped <- inherits(obs, "grouped_df")
   parts
 }
 

@@ -38,8 +38,7 @@ readText <- function(plan, value, meta, metaGiven) {
   }
   checkNumber(plan$endTime, "endTime", call, obs, time)
   plan$step <- checkNumber(plan$step, "step", call)
-  hasMeta <- checkNames(obs, by, time, value, meta, metaGiven, call,
-                        inherits(obs, "grouped_df"))
+  hasMeta <- checkTextColumns(obs, by, time, value, meta, metaGiven, call, frame$grouped)
   column <- .subset2(obs, time)
   plan$axis <- timeAxis(column, time, plan$origin, call)
   plan <- readGrid(plan, column, plan$endTime)
@@ -95,18 +94,15 @@ readTyped <- function(plan, values, naRm, late) {
   endTime <- textTime(plan$endTime, obs, time, call)
   if (!is.null(endTime)) checkNumber(endTime, "endTime", call, obs, time)
   step <- checkNumber(plan$step, "step", call)
-  checkTimeName(obs, time, call)
-  if (!is.null(by) && !is.character(by)) {
-    stopFor(call, "`by` must be column names, not %s.", describe(by))
-  }
-  checkBy(obs, by, time, call, inherits(obs, "grouped_df"))
+  checkColumns(obs, by, time, call, "`obs` must be a data frame, not %s.")
+  checkBy(obs, by, time, call, frame$grouped)
   names <- valueNames(obs, values, time, by, call)
   if (!isFlag(naRm)) stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))
   plan$late <- oneOf(late, c("last", "drop"), "late", call)
   plan$naRm <- naRm
   column <- .subset2(obs, time)
   if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
-  timeKind(column, time, call)
+  kind <- timeKind(column, time, call)
   checkTimeLength(obs, column, time, call)
   # The readings' range is a pass over every time: taken where the grid needs it, else
   # only for the warning that no reading lands.
@@ -115,7 +111,7 @@ readTyped <- function(plan, values, naRm, late) {
   }
   origin <- plan$origin
   if (is.null(origin)) origin <- defaultOrigin(column, plan$range[1L], step)
-  plan$axis <- timeAxis(column, time, origin, call)
+  plan$axis <- timeAxis(column, time, origin, call, kind)
   if (is.null(endTime)) {
     plan$latest <- plan$range[2L] - if (is.null(plan$axis$origin)) 0 else plan$axis$origin
     endTime <- if (is.finite(plan$latest)) plan$latest else -1
@@ -125,19 +121,7 @@ readTyped <- function(plan, values, naRm, late) {
   plan <- reachLatest(plan)
   plan$names <- list(time = time, by = by)
   plan$values <- .subset(obs, names)
-  plan$timeColumn <- column
   readSeries(plan, obs, by)
-}
-
-# The time column's name names a column of a data frame.
-checkTimeName <- function(obs, time, call) {
-  if (!is.data.frame(obs)) {
-    stopFor(call, "`obs` must be a data frame, not %s.", describe(obs))
-  }
-  if (!isName(time)) stopFor(call, "`time` must be a column name, not %s.", describe(time))
-  if (!time %in% names(obs)) {
-    stopFor(call, "`time` column `%s` is not in `obs`.%s", time, nearName(time, names(obs)))
-  }
 }
 
 # The value columns are read at the rows of the times: a time column of another length,
@@ -193,9 +177,10 @@ readSeries <- function(plan, obs, by) {
   plan$rows <- length(column)
   if (!length(by)) return(plan)
   plan$ids <- .subset(obs, by)
-  plan$series <- seriesIn(plan$ids, length(column), plan$call, obs)
+  plan$series <- seriesIn(plan$ids, length(column), plan$call, if (plan$frame$grouped) obs)
   if (!is.null(plan$axis$calendar)) {
-    plan$axis$calendar$range <- if (is.null(plan$range)) timeRange(column) else plan$range
+    if (is.null(plan$range)) plan$range <- timeRange(column)
+    plan$axis$calendar$range <- plan$range
   }
   plan
 }

@@ -1,14 +1,14 @@
 # The series of a call: the `by` columns, each as long as the time column, read into the
 # rows of each series and the order of the series. A grouped frame's series are its
-# groups, in their own order: `obs` gives them.
-seriesIn <- function(ids, rows, call, obs = NULL) {
+# groups, in their own order: `grouped`, the frame, gives them.
+seriesIn <- function(ids, rows, call, grouped = NULL) {
   for (name in names(ids)) {
     if (length(ids[[name]]) != rows) {
       stopFor(call, "`by` column `%s` has %d elements but `time` has %d.", name,
               length(ids[[name]]), rows)
     }
   }
-  if (inherits(obs, "grouped_df")) return(groupSeries(obs))
+  if (!is.null(grouped)) return(groupSeries(grouped))
   seriesOf(ids)
 }
 
