@@ -14,7 +14,7 @@ slotGrid <- function(plan) {
   bound <- if (isTRUE(plan$typed) && plan$late == "drop" && slots) nextStart(starts, plan$step)
   width <- slotWidth(c(starts, nextStart(starts, plan$step)))
   list(starts = starts, slots = slots, calendar = calendar, bound = bound,
-       endTime = plan$endTime, step = plan$step, width = width,
+       endTime = plan$endTime, step = plan$step, routineStep = step, width = width,
        lastWidth = if (is.null(bound)) width else bound - starts[slots],
        multiple = multipleOf(starts, step))
 }

@@ -34,12 +34,20 @@ seriesWinners <- function(plan, grid, masks = NULL) {
   series <- plan$series
   if (is.null(series)) series <- list(rows = NULL, start = 1L, size = plan$rows)
   count <- length(series$start)
+  if (!count) return(noWinners(plan, masks))
   # A class whose own `[` keeps it makes the texts of each series' rows itself.
   groups <- if (any(vapply(plan$texts, is.object, NA))) as.list(seq_len(count))
             else seriesGroups(count, grid$slots)
   parts <- vector("list", length(groups))
   for (k in seq_along(groups)) parts[[k]] <- groupWinners(plan, grid, series, groups[[k]], masks)
   joined(parts)
+}
+
+# The winners of no series.
+noWinners <- function(plan, masks) {
+  slots <- if (plan$typed) rep(list(integer()), max(length(masks), 1L))
+           else c(list(val = character()), if (!is.null(plan$texts$meta)) list(meta = character()))
+  list(slots = slots, landed = FALSE)
 }
 
 # Winners of groups of series, one after the other.
@@ -117,7 +125,7 @@ placeTimes <- function(times, index, count, grid) {
   if (!slots) return(list(times = rep.int(NaN, length(times)), step = 1))
   onCalendar <- !is.null(grid$calendar)
   exact <- onCalendar || (!is.null(grid$multiple) && (count * slots - 1) * grid$multiple < 2^24)
-  step <- if (onCalendar) grid$calendar$size else if (exact) routineNumber(grid$step) else grid$width
+  step <- if (exact) grid$routineStep else grid$width
   reach <- if (exact) slots * step else grid$starts[slots] + grid$lastWidth
   if (!is.finite(reach)) return(NULL)
   outside <- if (suppressWarnings(min(times, na.rm = TRUE) < 0 || max(times, na.rm = TRUE) >= reach)) {
