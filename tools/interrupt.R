@@ -33,7 +33,8 @@ empty <- data.frame(time = numeric(), item2d = character())
 # Inputs, the call and the delay of the signal into it, per case. The native cases are
 # the longest loops the routine runs: the largest grids that still end, 1e8 rows over
 # the largest grid of 2^24 + 1 slots, and texts made for each of 2^24 winners. The call
-# must stop within `bound` seconds of the signal, 1 unless given.
+# must stop within `bound` seconds of the signal, 1 unless given; with `share`, also
+# within that share of what the call, first run without a signal, had left to do then.
 setup <- switch(case,
   "as.character" = list(obs = structure(list(time = c(1, 2), item2d = structure(1:2, class = "slowText")),
                                         class = "data.frame", row.names = c(NA, -2L)),
@@ -47,12 +48,12 @@ setup <- switch(case,
                              endTime = 3, step = 1, delay = 0.5),
   "grid 2^24" = list(obs = empty, endTime = 2^24, step = 1, delay = 0.1),
   "grid 1e-3" = list(obs = empty, endTime = 32768, step = 1e-3, delay = 0.2),
-  # The rows in random order take the pass some 10 s, with a look for the interrupt
-  # every 0.5 s or so: the bound leaves room for a busy machine, and is far below what
-  # the rest of the pass takes after the signal.
+  # The rows in random order take the call some 4 to 10 s, with a look for the interrupt
+  # every 0.2 to 0.5 s: the bound leaves room for a busy machine, and the share catches
+  # a pass that looks only at its end on a fast one, where it would end within the bound.
   "1e8 rows" = list(obs = data.frame(time = stats::runif(1e8, 0, 2^24),
                                      item2d = rep_len(letters, 1e8)),
-                    endTime = 2^24, step = 1, delay = 1.5, bound = 3),
+                    endTime = 2^24, step = 1, delay = 1.5, bound = 3, share = 0.5),
   # The loop over the texts looks for the interrupt every 65536 slots, but by then R
   # holds some 17 million fresh strings, and the collection its interrupt handling
   # starts takes up to a second of its own.
@@ -64,6 +65,10 @@ setup <- switch(case,
 
 small <- data.frame(time = c(0.5, 1.5), item2d = c("a", "b"))
 expected <- data.frame(time = c(0, 1, 2), val = c("a", "b", "NA"))
+
+whole <- if (!is.null(setup$share)) {
+  system.time(reallocateTime(setup$obs, setup$endTime, setup$step))[["elapsed"]]
+}
 
 stamp <- tempfile("signal")
 outside <- Sys.getenv("SIGNAL_AT")
@@ -84,8 +89,11 @@ signalled <- if (nzchar(outside)) as.numeric(outside) else {
   as.numeric(readLines(stamp))
 }
 latency <- stopped - signalled
+bound <- setup$bound %||% 1
+if (!is.null(whole)) bound <- min(bound, setup$share * (whole - (signalled - started)))
 further <- tryCatch(identical(reallocateTime(small, 2, 1), expected), error = function(e) FALSE)
-ok <- outcome == "interrupted" && latency <= (setup$bound %||% 1) && further
-cat(sprintf("interrupt %-17s signal %5.2f s into the call, stopped %.3f s after it; %s; further call %s\n",
-            case, signalled - started, latency, outcome, if (further) "ok" else "FAILED"))
+ok <- outcome == "interrupted" && latency <= bound && further
+cat(sprintf(paste("interrupt %-17s signal %5.2f s into the call, stopped %.3f s after it",
+                  "(at most %.2f); %s; further call %s\n"),
+            case, signalled - started, latency, bound, outcome, if (further) "ok" else "FAILED"))
 if (!ok) quit(status = 1L)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Interrupts and memory limits against the installed package: tools/interrupt.sh, then
-# tools/memory-limit.sh. Fails if either does.
+# Interrupts, memory limits and long columns against the installed package:
+# tools/interrupt.sh, tools/memory-limit.sh, then tools/long-columns.R. Fails if any does.
 set -uo pipefail
 here=$(dirname "$0")
 status=0
 "$here/interrupt.sh" || status=1
 "$here/memory-limit.sh" || status=1
+"${RSCRIPT:-Rscript}" "$here/long-columns.R" || status=1
 exit $status

@@ -257,3 +257,20 @@ test_that("slots wider or narrower than step by more than a tenth give one warni
   expect_warning(reallocateTime(obs, origin + 2.2e6, "1.12 sec", by = "id", origin = origin),
                  "1 to 1.125 secs wide.*`step` = 1.12")
 })
+
+test_that("a list obs with code in a pairlist of an I() column is refused, the code never run", {
+  ran <- 0
+  local_global(ran_it = function() ran <<- ran + 1)
+  cases <- list(list(time = 1, item2d = I(pairlist(quote(ran_it())))),
+                list(time = 1, item2d = "a", more = I(pairlist(1, quote(ran_it())))))
+  for (obs in cases) {
+    roads <- list(function() reallocateTime(obs, 1, 1),
+                  function() .Call("_plovra_reallocateTime_", obs, 1, 1, PACKAGE = "plovra"))
+    for (road in roads) {
+      e <- failure(road())
+      expect_s3_class(e, "Rcpp::not_compatible")
+      expect_mentions(e, "function: as.data.frame", info = deparse1(body(road)))
+    }
+  }
+  expect_identical(ran, 0)
+})
