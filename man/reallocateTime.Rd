@@ -87,7 +87,8 @@ columns first (their values and classes as in \code{obs}, one per slot row), the
 The result is of the kind \code{obs} is: a tibble for a tibble, a data.table (ready
 for \code{[} and \code{:=}) for a data.table, a grouped frame with the same groups for
 a dplyr grouped frame, a tsibble with the same key, indexed by \code{time}, with the
-grid's step as its interval, each rebuilt by its own package; any other input gives a
+grid's step as its interval (as in \code{\link{regrid}}, irregular where tsibble has no
+interval for the grid), each rebuilt by its own package; any other input gives a
 data frame. An xts or zoo is an error: its one storage type cannot hold the text
 columns; \code{\link{regrid}} gives it back as its own class.
 }

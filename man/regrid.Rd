@@ -73,6 +73,17 @@ the same groups, a tsibble with the same key and index and the grid's step as it
 interval (a date-time step in hours, minutes and seconds), an xts or zoo indexed by the
 slot starts, with its column names and, for an xts, its time zone. An xts or zoo holds
 one storage type, so its values come back as that type.
+
+A tsibble looks for gaps by stepping from the first slot start by fixed lengths; a
+grid it cannot step so has no interval, and the tsibble is irregular (interval
+\code{!}): a calendar step of months, quarters or years on a \code{Date} or
+\code{POSIXct} index; a calendar day or week on a \code{POSIXct} index in a time zone
+that changes its clock, whether or not the grid crosses a change, so that one step
+gives one interval (in a zone that keeps one offset, such as UTC, a day is
+\code{24h}); and slot starts that are not whole steps apart, as the single-precision
+starts of a step such as 0.1 are not. So \code{tsibble::has_gaps()} is \code{FALSE}
+on every result, and
+\code{tsibble::fill_gaps()} gives it back as it is.
 }
 \seealso{\code{\link{reallocateTime}}, the routine's text result.}
 \examples{
