@@ -45,15 +45,16 @@ asTsibble <- function(result, kind, time, step, axis) {
   if (length(kind$groups)) tsibble::group_by_key(built) else built
 }
 
-# The grid's step as a tsibble interval, in the index's own terms: a date-time step in
-# hours, minutes and seconds (whole days too, which tsibble reads from date-times in no
-# other way), any other as tsibble reads two slot starts one step apart. tsibble finds
-# gaps by stepping from the first start by the interval: a grid whose starts lie
-# elsewhere, as single-precision starts may, or whose slots differ in length, as months
-# do, has no interval and is irregular (FALSE). So has a calendar day or week in a zone
-# that changes its clock, also on a grid that crosses no change: one step gives one
-# interval.
+# The grid's step as a tsibble interval, in the index's own terms: a period index in its
+# own unit, a date-time step in hours, minutes and seconds (whole days too, which tsibble
+# reads from date-times in no other way), any other as tsibble reads two slot starts one
+# step apart. tsibble finds gaps by stepping from the first start by the interval: a grid
+# whose starts lie elsewhere, as single-precision starts may, or whose slots differ in
+# length, as months do, has no interval and is irregular (FALSE). Nor has a calendar day
+# or week in a zone that changes its clock, also on a grid that crosses no change: one
+# step gives one interval.
 stepInterval <- function(times, step, axis) {
+  if (!is.null(axis$period)) return(periodInterval(axis))
   calendar <- axis$givenStep
   if (!is.null(calendar) && (!calendar$unit %in% c("days", "weeks") ||
                              !is.null(axis$calendar) ||
