@@ -168,7 +168,10 @@ test_that("what a period column cannot take is refused, naming the column and th
     list(call = quote(regrid(months, 1, time = "m", endTime = "the spring")),
          msg = c("`endTime` \"the spring\"", "yearmonth()")),
     list(call = quote(reallocateTime(months, 4, 1, time = "m", value = "v")),
-         msg = c("`time` column `m` is a yearmonth", "give `origin`")))
+         msg = c("`time` column `m` is a yearmonth", "give `origin`")),
+    # The plain call, handed to the routine as it is, reads its time column first.
+    list(call = quote(reallocateTime(data.frame(time = months$m, item2d = 1:2), 4, 1)),
+         msg = c("`time` column `time` is a yearmonth", "give `origin`")))
   for (k in cases) {
     e <- failure(eval(k$call))
     expect_s3_class(e, "error")
