@@ -4,6 +4,8 @@
 # own unit, seconds or days when `origin` is a POSIXct or a Date. POSIXlt is read as
 # POSIXct, the class data frames hold.
 timeAxis <- function(column, name, origin, call, kind = timeKind(column, name, call)) {
+  period <- periodOf(column)
+  if (!is.null(period)) origin <- periodOrigin(origin, period, name, call)
   if (is.null(origin)) {
     if (kind != "number") warnDateTime(column, name, call)
     return(list(kind = kind, unit = unitOf(kind, column), name = name, origin = NULL))
@@ -33,6 +35,7 @@ timeAxis <- function(column, name, origin, call, kind = timeKind(column, name, c
        tzone = attr(if (kind == "number") origin else column, "tzone")[1L],
        units = if (kind == "difftime") units(column), name = name, exact = exact,
        integer64 = inherits(column, "integer64"), idate = inherits(column, "IDate"),
+       period = period,
        origin = if (originKind == "difftime") durationIn(origin, unit, "origin", call)
                 else as.double(unclass(origin)))
 }
@@ -47,13 +50,21 @@ timeKind <- function(x, name, call) {
   if (inherits(x, c("POSIXct", "POSIXlt"))) return("POSIXct")
   if (inherits(x, "Date")) return("Date")
   if (inherits(x, "difftime")) return("difftime")
-  if (!is.factor(x) && isNumberType(x)) return("number")
+  # Of the other classes, only integer64 and AsIs hold their times as numbers.
+  numbers <- isNumberType(x) && (inherits(x, "integer64") || identical(oldClass(x), "AsIs"))
+  if (numbers || (is.null(name) && !is.factor(x) && isNumberType(x))) return("number")
   if (is.null(name)) return("other")
   if (is.factor(x)) {
     refuse(call, paste(
       "`time` column `%s` is a factor, whose codes are not times; convert it first,",
       "for instance with as.numeric(as.character(x)) or as.POSIXct(as.character(x))."),
       name)
+  }
+  if (isNumberType(x)) {
+    refuse(call, paste(
+      "`time` column `%s` is of class %s, whose numbers are not read as times; convert",
+      "it first, for instance with as.numeric(), as.Date() or as.POSIXct()."),
+      name, paste(class(x), collapse = "/"))
   }
   refuse(call, paste(
     "`time` column `%s` must be numeric, Date or POSIXct, not %s; convert it first,",
@@ -97,6 +108,7 @@ warnDateTime <- function(column, name, call) {
 # is a number in the axis' unit, a difftime or a duration read from a text such as
 # "5 min". What needs no conversion goes to the routine as given.
 gridOn <- function(axis, endTime, step, call) {
+  if (!is.null(axis$period)) return(periodGrid(axis, endTime, step, call))
   if (inherits(endTime, "POSIXlt")) endTime <- as.POSIXct(endTime)
   if (inherits(endTime, c("POSIXct", "Date")) && !is.null(axis$origin)) {
     if (axis$point == "number") {
@@ -148,6 +160,7 @@ timesBack <- function(result, axis, name = NULL) {
   }
   time <- .subset2(result, name)
   time <- if (is.null(calendar)) time + axis$origin else calendar$starts[time / calendar$size + 1]
+  if (!is.null(axis$period)) return(withColumn(result, name, periodsBack(time, axis$period)))
   if (is.null(axis$origin)) return(withColumn(result, name, time))
   time <- switch(axis$kind,
                  POSIXct = .POSIXct(time, axis$tzone),
@@ -199,6 +212,7 @@ defaultOrigin <- function(column, earliest, step) {
   if (inherits(column, "difftime")) return(0)
   if (inherits(column, "integer64")) return(bit64::as.integer64(0))
   if (!inherits(column, c("POSIXct", "Date"))) return(NULL)
+  if (!is.null(periodOf(column))) return(periodStart(earliest, step, periodOf(column)))
   if (!is.finite(earliest)) earliest <- 0
   dateAxis <- inherits(column, "Date")
   zone <- if (dateAxis) "UTC" else zoneOf(column)
@@ -221,6 +235,7 @@ textTime <- function(x, obs, time, call) {
     .subset2(obs, time)
   }
   if (!inherits(column, c("POSIXct", "POSIXlt", "Date"))) return(x)
+  if (!is.null(periodOf(column))) return(periodText(x, periodOf(column), call))
   dateColumn <- inherits(column, "Date")
   zone <- zoneOf(column)
   read <- tryCatch(if (dateColumn) as.Date(x) else as.POSIXct(x, tz = zone),

@@ -207,6 +207,8 @@ bucketsOver <- function(range, calendar) {
 planCalendar <- function(plan) {
   axis <- plan$axis
   step <- plan$step
+  # A tsibble result's interval is read from the step as it was given.
+  plan$axis$givenStep <- step
   origin <- if (is.null(axis$origin)) 0 else axis$origin
   end <- origin + if (!is.null(plan$latest)) plan$latest else routineNumber(plan$endTime)
   starts <- calendarGrid(origin, end, step, axis, plan$call)
@@ -219,7 +221,7 @@ planCalendar <- function(plan) {
     }
   }
   size <- slotSize(starts)
-  plan$axis$calendar <- list(starts = starts, size = size, step = step,
+  plan$axis$calendar <- list(starts = starts, size = size,
                              dateAxis = axis$point == "Date",
                              buckets = new.env(parent = emptyenv()))
   plan$endTime <- if (slots) (slots - 1) * size else -1

@@ -32,6 +32,7 @@ plainFrame <- list(kind = "data.frame")
 # `obs` as the plan reads it, its kind, and the columns that play `by` and `time`: a
 # grouped frame's groups play `by`, a tsibble's key and index `by` and `time`, and an
 # xts or zoo is read as a frame of its index and its columns, where `indexed` allows it.
+# A time column of calendar periods is read as Dates (see periodParts()).
 frameParts <- function(obs, by, time, timeGiven, call, indexed = TRUE) {
   kind <- frameKind(obs)
   parts <- switch(kind$kind,
@@ -41,7 +42,7 @@ frameParts <- function(obs, by, time, timeGiven, call, indexed = TRUE) {
          list(obs = obs, by = seriesColumns(obs, by, call), time = time))
   parts$kind <- kind
   parts$grouped <- inherits(obs, "grouped_df")
-  parts
+  periodParts(parts, call)
 }
 
 # The result of `plan` rebuilt as the kind of frame read by frameKind().

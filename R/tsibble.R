@@ -45,25 +45,58 @@ asTsibble <- function(result, kind, time, step, axis) {
   if (length(kind$groups)) tsibble::group_by_key(built) else built
 }
 
-# The grid's step as a tsibble interval, in the index's own terms: a calendar step in its
-# own unit, a date-time step in
-# hours, minutes and seconds (whole days too, which tsibble reads from date-times in no
-# other way), any other as tsibble reads two slot starts one step apart.
+# The grid's step as a tsibble interval, in the index's own terms: a period index in its
+# own unit, a date-time step in hours, minutes and seconds (whole days too, which tsibble
+# reads from date-times in no other way), any other as tsibble reads two slot starts one
+# step apart. tsibble finds gaps by stepping from the first start by the interval: a grid
+# whose starts lie elsewhere, as single-precision starts may, or whose slots differ in
+# length, as months do, has no interval and is irregular (FALSE). Nor has a calendar day
+# or week in a zone that changes its clock, also on a grid that crosses no change: one
+# step gives one interval.
 stepInterval <- function(times, step, axis) {
-  calendar <- axis$calendar
-  if (!is.null(calendar)) {
-    unit <- sub("s$", "", calendar$step$unit)
-    return(do.call(tsibble::new_interval, structure(list(calendar$step$amount), names = unit)))
+  if (!is.null(axis$period)) return(periodInterval(axis))
+  calendar <- axis$givenStep
+  if (!is.null(calendar) && (!calendar$unit %in% c("days", "weeks") ||
+                             !is.null(axis$calendar) ||
+                             (axis$point == "POSIXct" && !keepsOffset(calendarZone(axis))))) {
+    return(FALSE)
   }
   if (inherits(times, "POSIXct")) {
     seconds <- step * if (is.null(axis$unit)) 1 else secondsPer[[axis$unit]]
     whole <- floor(seconds)
     fraction <- (seconds - whole) * 1000
-    return(tsibble::new_interval(hour = whole %/% 3600, minute = whole %% 3600 %/% 60,
-                                 second = whole %% 60, millisecond = fraction %/% 1,
-                                 microsecond = fraction %% 1 * 1000))
+    interval <- tsibble::new_interval(hour = whole %/% 3600, minute = whole %% 3600 %/% 60,
+                                      second = whole %% 60, millisecond = fraction %/% 1,
+                                      microsecond = fraction %% 1 * 1000)
+    return(if (onSteps(times, seconds)) interval else FALSE)
   }
   ends <- times[c(1L, 1L)]
   ends[2L] <- ends[1L] + step
-  tsibble::interval_pull(ends)
+  if (onSteps(times, step)) tsibble::interval_pull(ends) else FALSE
+}
+
+# TRUE when the slot starts of the first series are its first start plus whole steps, as
+# tsibble steps from it.
+onSteps <- function(times, step) {
+  starts <- firstSeries(as.double(unclass(times)))
+  all(starts == starts[1L] + (seq_along(starts) - 1) * step)
+}
+
+# The slot starts of the first series, which rise until the next series starts again:
+# looked for in ever longer heads of the column, as a series is mostly short of it.
+firstSeries <- function(times) {
+  size <- 4096
+  repeat {
+    head <- times[seq_len(min(length(times), size))]
+    stop <- match(TRUE, diff(head) <= 0)
+    if (!is.na(stop)) return(head[seq_len(stop)])
+    if (size >= length(times)) return(head)
+    size <- 4 * size
+  }
+}
+
+# TRUE when the clocks of `zone` keep one offset from UTC from 1970 to 2038, day by day.
+keepsOffset <- function(zone) {
+  offsets <- offsetAt(seq(0, 2^31 - 1, by = 86400), zone)
+  all(offsets == offsets[1L])
 }

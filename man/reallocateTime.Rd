@@ -18,8 +18,11 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{as.list()} and \code{as.data.frame()}, so a named vector such as
   \code{c(time = 1, item2d = 2)} is a frame of one row; a matrix is read as
   \code{as.data.frame(obs)}. The \code{time} column holds numbers, \code{POSIXct} or
-  \code{Date} date-times (a \code{POSIXlt} one is read as \code{POSIXct}); a factor,
-  text or list \code{time} column is an error. An integer64 \code{time} (bit64) is
+  \code{Date} date-times (a \code{POSIXlt} one is read as \code{POSIXct}), or calendar
+  periods (tsibble's \code{yearmonth}, \code{yearquarter}, \code{yearweek}, zoo's
+  \code{yearmon}, \code{yearqtr}; with \code{origin}, see \sQuote{Calendar periods});
+  a factor, text or list \code{time} column is an error, and so is one of any other
+  class (convert it first). An integer64 \code{time} (bit64) is
   read as its numbers, as doubles; with \code{origin}, its distances from a whole
   \code{origin} are taken in integer64 first, so that nanosecond stamps near 1.7e18
   keep their offsets exact, and the result's \code{time} is integer64 too: the
@@ -87,7 +90,8 @@ columns first (their values and classes as in \code{obs}, one per slot row), the
 The result is of the kind \code{obs} is: a tibble for a tibble, a data.table (ready
 for \code{[} and \code{:=}) for a data.table, a grouped frame with the same groups for
 a dplyr grouped frame, a tsibble with the same key, indexed by \code{time}, with the
-grid's step as its interval, each rebuilt by its own package; any other input gives a
+grid's step as its interval (as in \code{\link{regrid}}, irregular where tsibble has no
+interval for the grid), each rebuilt by its own package; any other input gives a
 data frame. An xts or zoo is an error: its one storage type cannot hold the text
 columns; \code{\link{regrid}} gives it back as its own class.
 }
@@ -174,6 +178,22 @@ columns; \code{\link{regrid}} gives it back as its own class.
   since 1970, or its units), with a warning, once per call, that names \code{origin};
   the result's \code{time} is then the plain slot starts. See
   \code{demo("datetime", package = "plovra")}.
+}
+
+\subsection{Calendar periods}{
+  A \code{time} column of tsibble's \code{yearmonth}, \code{yearquarter} or
+  \code{yearweek}, or of zoo's \code{yearmon} or \code{yearqtr}, is read as the
+  calendar periods it holds, the same way as in \code{\link{regrid}}: each reading at
+  the first day of its period, on a calendar grid of months, quarters or weeks, with
+  the result's \code{time} in the column's class (a yearquarter keeps its fiscal year,
+  a yearweek the day its weeks start on). \code{origin} is needed: a value of a period
+  class or a \code{Date}, read as the column's period it lies in. \code{step} is a
+  number of the column's own periods (\code{2} for a yearmonth column is two months),
+  a text such as \code{"1 quarter"} or a lubridate Period of months, quarters or years
+  (weeks for a yearweek); \code{endTime} is a value of a period class, a \code{Date},
+  or a number of periods from \code{origin}. Without \code{origin}, and with a step of
+  another kind (\code{"1 week"} for months, anything shorter), the call is an error
+  that names the column and its class.
 }
 
 \subsection{What falls where}{

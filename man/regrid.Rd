@@ -18,7 +18,9 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   readings, with a time column named by \code{time}; or an xts or zoo series, read as
   one series whose index is the time column and every column a value.}
 \item{step}{The distance between slot starts, as in \code{\link{reallocateTime}}: a
-  number in the time column's unit, a \code{difftime} or a text such as \code{"5 min"}.}
+  number in the time column's unit, a \code{difftime} or a text such as \code{"5 min"}.
+  For a column of calendar periods, a number of its own periods, or a span of their
+  kind (see \sQuote{Calendar periods}).}
 \item{endTime}{\code{NULL} (the default): the grid ends with the slot of the latest
   reading of all series. Otherwise as in \code{\link{reallocateTime}}: a date-time, or a
   distance from the origin.}
@@ -26,15 +28,19 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   For a grouped frame, its group columns; for a tsibble, its key. Other columns there
   are an error, and so is any \code{by} for an xts or zoo.}
 \item{time}{The name of the time column: numbers, \code{Date}, \code{POSIXct}
-  (\code{POSIXlt} is read as \code{POSIXct}), \code{difftime} or integer64. For a
+  (\code{POSIXlt} is read as \code{POSIXct}), \code{difftime}, integer64, or calendar
+  periods: tsibble's \code{yearmonth}, \code{yearquarter} and \code{yearweek}, zoo's
+  \code{yearmon} and \code{yearqtr}. A column of any other class is an error. For a
   tsibble, its index (another name is an error); for an xts or zoo, the name its index
   is read under, \code{"time"} unless given (a column of that name is an error).}
 \item{values}{\code{NULL} (the default): every column but \code{time} and the series
   columns. Otherwise the names of the value columns to re-grid.}
 \item{origin}{\code{NULL} (the default): on a \code{POSIXct} column, midnight, in the
   column's time zone, of the earliest reading's day; on a \code{Date} column, the
-  earliest reading's day (1970-01-01 when no reading has a time); on a \code{difftime}
-  column, 0 of its units; on numbers, 0. Otherwise as in \code{\link{reallocateTime}}.}
+  earliest reading's day (1970-01-01 when no reading has a time); on a column of
+  periods, the earliest reading's period (or its quarter or year, for a step of
+  quarters or years); on a \code{difftime} column, 0 of its units; on numbers, 0.
+  Otherwise as in \code{\link{reallocateTime}}.}
 \item{fill}{\code{"none"}, or \code{"last"}: a slot that no reading reached takes the
   values of the reading carried from the nearest earlier slot of its series, at most
   \code{maxgap} slots before it.}
@@ -60,6 +66,28 @@ through its own \code{[}, so that nothing goes through text, and without \code{e
 and \code{origin} the grid covers the data's own range. See the README's section on
 \code{regrid()} and \code{demo("typed", package = "plovra")}, a sensor log with value
 columns of five types.
+
+\subsection{Calendar periods}{
+  A \code{time} column of tsibble's \code{yearmonth}, \code{yearquarter} or
+  \code{yearweek}, or of zoo's \code{yearmon} or \code{yearqtr}, holds calendar
+  periods: each reading is read at the first day of its period, the grid is a calendar
+  grid of months, quarters or weeks, and the slot starts come back in the column's
+  class (a yearquarter with its fiscal year, a yearweek with the day its weeks start
+  on). All readings of a period have its time, so where several fall into one slot of
+  one period, the first row wins. \code{step} is a number of the column's own periods
+  (\code{2} for a yearmonth column is two months, for a yearweek column two weeks), a
+  text such as \code{"3 months"}, \code{"1 quarter"}, \code{"1 year"} or
+  \code{"2 weeks"}, or a lubridate Period of one of these units; a step of months,
+  quarters or years for monthly and quarterly periods, of weeks (or whole weeks of days,
+  or a \code{difftime} of whole weeks) for weekly ones, and a whole number of the
+  column's periods. \code{origin} is a value of a period class or a \code{Date}, read
+  as the column's period it lies in; \code{endTime} is such a value, a text the class
+  reads (\code{"2026 Mar"}), or a number of the column's periods from the origin. A
+  tsibble indexed by periods comes back with the step as its interval in the index's
+  own unit (\code{"1 year"} on a yearmonth index is \code{12M}). An xts or zoo
+  indexed by \code{yearmon} or \code{yearqtr} keeps that index class.
+  \code{\link{reallocateTime}} reads them the same way, given \code{origin}.
+}
 }
 \value{
 A frame of the kind \code{obs} is, one row per slot of each series: the \code{by}
@@ -73,6 +101,17 @@ the same groups, a tsibble with the same key and index and the grid's step as it
 interval (a date-time step in hours, minutes and seconds), an xts or zoo indexed by the
 slot starts, with its column names and, for an xts, its time zone. An xts or zoo holds
 one storage type, so its values come back as that type.
+
+A tsibble looks for gaps by stepping from the first slot start by fixed lengths; a
+grid it cannot step so has no interval, and the tsibble is irregular (interval
+\code{!}): a calendar step of months, quarters or years on a \code{Date} or
+\code{POSIXct} index; a calendar day or week on a \code{POSIXct} index in a time zone
+that changes its clock, whether or not the grid crosses a change, so that one step
+gives one interval (in a zone that keeps one offset, such as UTC, a day is
+\code{24h}); and slot starts that are not whole steps apart, as the single-precision
+starts of a step such as 0.1 are not. So \code{tsibble::has_gaps()} is \code{FALSE}
+on every result, and
+\code{tsibble::fill_gaps()} gives it back as it is.
 }
 \seealso{\code{\link{reallocateTime}}, the routine's text result.}
 \examples{

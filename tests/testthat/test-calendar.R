@@ -128,18 +128,20 @@ test_that("calendar spans refuse what they cannot count", {
   for (k in cases) expect_error(eval(k$call), k$what, fixed = TRUE, info = deparse(k$call))
 })
 
-test_that("a tsibble on a calendar grid has the calendar step as its interval", {
+test_that("a tsibble on a calendar grid of uneven slots is irregular, without gaps", {
   suppressWarnings(skip_if_not_installed("tsibble"))
   obs <- tsibble::tsibble(
     sensor = rep(c("a", "b"), each = 3),
     time = as.POSIXct("2026-01-15", tz = "Europe/Berlin") + rep(c(0, 40, 80), 2) * 86400,
     v = 1:6, key = sensor, index = time, regular = FALSE)
-  for (k in list(list(step = "1 month", interval = tsibble::new_interval(month = 1)),
-                 list(step = "1 quarter", interval = tsibble::new_interval(quarter = 1)),
-                 list(step = "2 weeks", interval = tsibble::new_interval(week = 2)))) {
-    got <- regrid(obs, k$step)
+  # tsibble steps date-times by fixed lengths: months, and days of a zone that changes
+  # its clock, have none.
+  for (step in c("1 month", "1 quarter", "2 weeks")) {
+    got <- regrid(obs, step)
     expect_s3_class(got, "tbl_ts")
-    expect_identical(format(tsibble::interval(got)), format(k$interval), info = k$step)
+    expect_false(tsibble::is_regular(got), info = step)
+    expect_false(any(tsibble::has_gaps(got)$.gaps), info = step)
+    expect_identical(tsibble::fill_gaps(got), got, info = step)
   }
 })
 
