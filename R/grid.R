@@ -9,14 +9,25 @@ slotGrid <- function(plan) {
             else routineStarts(c(list(time = plan$time), plan$texts), plan$endTime, plan$step)
   slots <- length(starts)
   checkResultFits(gridSize(plan, starts), plan$call)
-  calendar <- plan$axis$calendar
-  step <- if (is.null(calendar)) toSingle(routineNumber(plan$step)) else calendar$size
-  bound <- if (isTRUE(plan$typed) && plan$late == "drop" && slots) nextStart(starts, plan$step)
-  width <- slotWidth(c(starts, nextStart(starts, plan$step)))
-  list(starts = starts, slots = slots, calendar = calendar, bound = bound,
-       endTime = plan$endTime, step = plan$step, routineStep = step, width = width,
-       lastWidth = if (is.null(bound)) width else bound - starts[slots],
-       multiple = multipleOf(starts, step))
+  following <- if (slots) nextStart(starts, plan$step)
+  grid <- list(starts = starts, slots = slots, calendar = plan$axis$calendar,
+               bound = if (isTRUE(plan$typed) && plan$late == "drop") following,
+               endTime = plan$endTime, step = plan$step)
+  if (seriesCount(plan) > 1L && slots) grid <- placedGrid(grid, following)
+  grid
+}
+
+# What placing many series' times on one grid needs: the routine's own step, a power of 2
+# no shorter than any slot, how far past the last start a reading still lies in the last
+# slot, and whether the starts are multiples of the step.
+placedGrid <- function(grid, following) {
+  calendar <- grid$calendar
+  step <- if (is.null(calendar)) toSingle(routineNumber(grid$step)) else calendar$size
+  grid$routineStep <- step
+  grid$width <- slotWidth(c(grid$starts, following))
+  grid$lastWidth <- if (is.null(grid$bound)) grid$width else grid$bound - grid$starts[grid$slots]
+  grid$multiple <- multipleOf(grid$starts, step)
+  grid
 }
 
 # Where the starts are the multiples 0, 1, 2, ... of `step`, the odd part of the step's

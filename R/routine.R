@@ -203,10 +203,11 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
   list(slots = winners, landed = !all(is.na(winners[[1L]])))
 }
 
-# Row numbers as the routine is given them. Where many slots would each make the text of
-# a distinct number anew, as two numbers of 12 bits, whose few texts R keeps once.
+# Row numbers as the routine is given them. Where many rows and many slots would each make
+# the text of a distinct number anew, as two numbers of 12 bits, whose few texts R keeps
+# once.
 rowDigits <- function(numbers, slots) {
-  if (32 * slots < length(numbers)) return(list(item2d = numbers))
+  if (length(numbers) < 65536L || 32 * slots < length(numbers)) return(list(item2d = numbers))
   numbers <- numbers - 1L
   list(item2d = bitwShiftR(numbers, 12L), meta = bitwAnd(numbers, 4095L))
 }
