@@ -2,8 +2,11 @@
 # slots), the slot starts back in the time column's class, the kind of frame that came in.
 finish <- function(gathered, plan, grid) {
   result <- gathered$frame
-  if (plan$typed) warnIfNoneLands(gathered, plan, grid)
-  warnIfManyUneven(result, plan$endTime, plan$step, plan$axis$unit, plan$call)
+  if (plan$typed) {
+    warnIfNoneLands(gathered, plan, grid)
+  } else {
+    warnIfManyUneven(result, plan$endTime, plan$step, plan$axis$unit, plan$call)
+  }
   result <- timesBack(result, plan$axis, plan$names$time)
   asKind(result, plan)
 }
@@ -15,7 +18,7 @@ warnIfNoneLands <- function(gathered, plan, grid) {
   if (!plan$rows || gathered$landed) return(invisible())
   starts <- grid$starts
   span <- if (length(starts)) {
-    end <- nextStart(starts, plan$step)
+    end <- grid$following
     sprintf("the grid spans %s to %s", onAxis(starts[1L], plan$axis), onAxis(end, plan$axis))
   } else {
     "the grid has no slot"

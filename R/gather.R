@@ -33,7 +33,7 @@ resultShell <- function(plan, grid) {
     out$time <- rep.int(grid$starts, count)
     NULL
   }, error = conditionMessage)
-  if (!is.null(failed)) refuseTooLarge(gridSize(plan, grid$starts), sub("[.]$", "", failed), plan$call)
+  if (!is.null(failed)) refuseTooLarge(gridSize(plan, grid$slots), sub("[.]$", "", failed), plan$call)
   # A class's own `[` may fail for reasons of its own: its error reaches the user as it is.
   for (name in names(ids)[vapply(ids, is.object, NA)]) out[[name]] <- rowsOf(ids[[name]], idRows)
   out

@@ -4,16 +4,39 @@
 # grid needs. A text result of one series is the routine's own, grid and all: it needs
 # none made here.
 slotGrid <- function(plan) {
-  if (!isTRUE(plan$typed) && is.null(plan$series)) return(NULL)
-  starts <- if (isTRUE(plan$typed)) typedStarts(plan)
+  if (!plan$typed && is.null(plan$series)) return(NULL)
+  starts <- if (plan$typed) typedStarts(plan)
             else routineStarts(c(list(time = plan$time), plan$texts), plan$endTime, plan$step)
   slots <- length(starts)
-  checkResultFits(gridSize(plan, starts), plan$call)
-  following <- if (slots) nextStart(starts, plan$step)
+  checkResultFits(gridSize(plan, slots), plan$call)
   grid <- list(starts = starts, slots = slots, calendar = plan$axis$calendar,
-               bound = if (isTRUE(plan$typed) && plan$late == "drop") following,
-               endTime = plan$endTime, step = plan$step)
-  if (seriesCount(plan) > 1L && slots) grid <- placedGrid(grid, following)
+               endTime = plan$endTime, step = plan$step, direct = TRUE)
+  uniform <- attr(starts, "step")
+  if (!is.null(uniform)) {
+    attr(grid$starts, "step") <- NULL
+    grid <- uniformGrid(grid, uniform)
+  }
+  following <- if (!slots) NULL else if (is.null(uniform)) nextStart(starts, plan$step)
+               else slots * uniform
+  grid$following <- following
+  if (plan$typed && plan$late == "drop") grid$bound <- following
+  if (slots && (seriesCount(plan) > 1L || !grid$direct)) grid <- placedGrid(grid, following)
+  grid
+}
+
+# A grid of slots k * `step` apart, exactly. Where the routine's grid of that step holds
+# those starts, as single precision holds k * step exactly, a series alone goes to the
+# routine as it is, with an end that gives it those slots and no more; otherwise it is
+# placed on a grid the routine holds, as many series are.
+uniformGrid <- function(grid, step) {
+  significand <- oddSignificand(step)
+  if (isTRUE(toSingle(step) == step && grid$slots * significand < 2^24)) {
+    grid$endTime <- (grid$slots - 1) * step
+    grid$step <- step
+    return(grid)
+  }
+  grid$uniform <- step
+  grid$direct <- FALSE
   grid
 }
 
@@ -24,7 +47,8 @@ placedGrid <- function(grid, following) {
   calendar <- grid$calendar
   step <- if (is.null(calendar)) toSingle(routineNumber(grid$step)) else calendar$size
   grid$routineStep <- step
-  grid$width <- slotWidth(c(grid$starts, following))
+  grid$width <- if (is.null(grid$uniform)) slotWidth(c(grid$starts, following))
+                else 2^ceiling(log2(grid$uniform))
   grid$lastWidth <- if (is.null(grid$bound)) grid$width else grid$bound - grid$starts[grid$slots]
   grid$multiple <- multipleOf(grid$starts, step)
   grid
@@ -38,6 +62,11 @@ multipleOf <- function(starts, step) {
       !identical(starts, seq.int(0, length.out = length(starts)) * step)) {
     return(NULL)
   }
+  oddSignificand(step)
+}
+
+# The odd part of a single's significand, as a whole number of at most 24 bits.
+oddSignificand <- function(step) {
   significand <- step / 2^(floor(log2(step)) - 23)
   while (significand %% 2 == 0) significand <- significand / 2
   significand
@@ -46,12 +75,12 @@ multipleOf <- function(starts, step) {
 seriesCount <- function(plan) if (is.null(plan$series)) 1L else length(plan$series$start)
 
 # Rows and bytes of the result: its columns, and the routine's texts or winning rows.
-gridSize <- function(plan, starts) {
+gridSize <- function(plan, slots) {
   if (!isTRUE(plan$typed)) {
-    return(resultSize(seriesCount(plan), length(starts), plan$ids,
+    return(resultSize(seriesCount(plan), slots, plan$ids,
                       perRow = 16 + 8 * !is.null(plan$texts$meta)))
   }
-  resultSize(seriesCount(plan), length(starts), c(plan$ids, plan$values, list(time = starts)),
+  resultSize(seriesCount(plan), slots, c(plan$ids, plan$values, list(time = numeric())),
              perRow = 4 * if (plan$naRm) length(plan$values) else 1)
 }
 
@@ -61,20 +90,46 @@ slotWidth <- function(starts) {
   2^ceiling(log2(max(widest, .Machine$double.xmin)))
 }
 
-# The starts of a typed result. A grid over the data's own range ends with the slot of
-# the latest reading: one it cannot reach is said so, not the end the routine was given.
+# The starts of a typed result: on a fixed step, slot k starts at k * step exactly, for
+# every k whose start lies at or before `endTime`, or the latest reading; on a calendar,
+# the routine's regular grid that stands for its instants. A step the routine refuses is
+# its own error, or said of the latest reading where the grid ends there.
 typedStarts <- function(plan) {
   none <- list(time = numeric(), item2d = integer())
-  if (is.null(plan$latest)) return(routineStarts(none, plan$endTime, plan$step))
-  starts <- tryCatch(routineStarts(none, plan$endTime, plan$step),
-                     "Rcpp::exception" = function(e) {
-    stopFor(plan$call, paste("`step` = %s never takes the grid to the latest reading, %s:",
-                             "single-precision slot starts stop advancing before it.",
-                             "Give a larger `step`, or an `origin` nearer the readings."),
-            format(routineNumber(plan$step), digits = 9), onAxis(plan$latest, plan$axis))
-  })
-  if (length(starts) > 1L) starts <- starts[seq_len(max(1L, sum(starts <= plan$latest)))]
-  starts
+  step <- routineNumber(plan$step)
+  end <- if (is.null(plan$latest)) routineNumber(plan$endTime) else plan$latest
+  if (!is.null(plan$axis$calendar) || (step > 0 && is.finite(step) && !is.finite(end))) {
+    return(routineStarts(none, plan$endTime, plan$step))
+  }
+  if (!isTRUE(step > 0 && is.finite(step))) {
+    if (is.null(plan$latest)) return(routineStarts(none, plan$endTime, plan$step))
+    return(tryCatch(routineStarts(none, plan$endTime, plan$step), "Rcpp::exception" = function(e) {
+      stopFor(plan$call, paste("`step` = %s never takes the grid to the latest reading, %s:",
+                               "give a `step` greater than 0."),
+              format(step, digits = 9), onAxis(plan$latest, plan$axis))
+    }))
+  }
+  count <- slotsTo(end, step)
+  # The routine holds at most 2^24 slots of a series exactly.
+  if (count > 2^24) {
+    stopFor(plan$call, paste("`step` = %s gives more than 2^24 slots before %s: give a larger",
+                            "`step`, or an `origin` nearer the readings."),
+           format(step, digits = 9),
+           if (is.null(plan$latest)) sprintf("`endTime` = %s", onAxis(end, plan$axis))
+           else sprintf("the latest reading, %s", onAxis(end, plan$axis)))
+  }
+  checkResultFits(gridSize(plan, count), plan$call)
+  structure(seq.int(0, length.out = count) * step, step = step)
+}
+
+# How many slots of `step` start at or before `end`: k * step <= end, as the starts are
+# computed.
+slotsTo <- function(end, step) {
+  if (!(end >= 0)) return(0)
+  count <- floor(end / step) + 1
+  while (count > 1 && (count - 1) * step > end) count <- count - 1
+  while (count * step <= end) count <- count + 1
+  count
 }
 
 # The times of `rows` (NULL: every row) on the time axis: counted from the origin, or on

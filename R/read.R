@@ -118,7 +118,6 @@ readTyped <- function(plan, values, naRm, late) {
   }
   plan$step <- step
   plan <- readGrid(plan, column, endTime)
-  plan <- reachLatest(plan)
   plan$names <- list(time = time, by = by)
   plan$values <- .subset(obs, names)
   readSeries(plan, obs, by)
@@ -145,17 +144,6 @@ readGrid <- function(plan, column, endTime) {
   axis <- plan$axis
   if (axis$kind == "Date" && !is.null(axis$origin) && isTRUE(routineNumber(plan$step) < 1)) {
     plan$axis$subDay <- TRUE
-  }
-  plan
-}
-
-# A grid that ends at the latest time can stop a slot short of it: a start plus step can
-# pass that time while the start the sum rounds to does not. Two more steps reach that
-# slot, and the grid is cut back to it. A calendar grid ends there already.
-reachLatest <- function(plan) {
-  if (is.null(plan$axis$calendar) && isTRUE(plan$latest >= 0)) {
-    further <- plan$latest + 2 * routineNumber(plan$step)
-    if (isTRUE(further > plan$latest && further < 1e38)) plan$endTime <- further
   }
   plan
 }

@@ -76,14 +76,17 @@ groupWinners <- function(plan, grid, series, group, masks) {
   rows <- if (!whole) seriesRows(series, group)
   times <- timesAt(plan, rows)
   if (!is.null(grid$calendar)) times <- calendarTimes(times, grid$calendar)
-  if (length(group) == 1L) {
+  if (length(group) == 1L && grid$direct) {
     if (!is.null(grid$bound)) times[which(times >= grid$bound)] <- NaN
     return(routineWinners(plan, rows, times, grid$endTime, grid$step, grid$slots, masks))
   }
   if (is.object(times)) times <- as.double(unclass(times))
-  index <- if (whole) rowSeries(series, plan$rows)
+  index <- if (length(group) == 1L) 1L else if (whole) rowSeries(series, plan$rows)
            else rep.int(seq_along(group), series$size[group])
   placed <- placeTimes(times, index, length(group), grid)
+  if (is.null(placed) && length(group) == 1L) {
+    return(modelWinners(plan, rows, times, grid, masks))
+  }
   if (is.null(placed)) {
     parts <- vector("list", length(group))
     for (k in seq_along(group)) parts[[k]] <- groupWinners(plan, grid, series, group[k], masks)
@@ -136,7 +139,8 @@ placeTimes <- function(times, index, count, grid) {
   if (exact) {
     base <- (seq.int(0, length.out = count) * (slots * step))[index]
   } else {
-    slot <- findInterval(distance, grid$starts)
+    slot <- if (is.null(grid$uniform)) findInterval(distance, grid$starts)
+            else uniformSlots(distance, grid$uniform, slots)
     distance <- distance - grid$starts[slot]
     base <- ((index - 1L) * slots + (slot - 1L)) * step
   }
@@ -146,8 +150,40 @@ placeTimes <- function(times, index, count, grid) {
   # Readings the routine would not place on its own stay out.
   if (!is.null(grid$bound) || !length(past)) return(list(times = placed, step = step))
   past <- past[times[past] < unplaceable]
-  list(times = placed, step = step,
-       beyond = list(position = past, index = index[past], times = times[past], slots = slots))
+  list(times = placed, step = step, beyond = list(
+    position = past, index = if (length(index) == 1L) rep.int(index, length(past)) else index[past],
+    times = times[past], slots = slots))
+}
+
+# The slot of each time on starts k * `step` (from 1), as they are computed: the slot
+# whose start is the last at or before it, the last slot for a time past it.
+uniformSlots <- function(times, step, slots) {
+  slot <- floor(times / step)
+  slot <- slot - ((slot * step) > times)
+  slot <- slot + ((slot + 1) * step <= times)
+  pmin(slot, slots - 1) + 1
+}
+
+# Each slot's winner of one series worked out here, where its times cannot be placed
+# exactly on a grid the routine holds: the latest time of each slot, the first row among
+# equal times.
+modelWinners <- function(plan, rows, times, grid, masks) {
+  numbers <- if (is.null(rows)) seq_along(times) else rows
+  reach <- if (is.null(grid$bound)) unplaceable else grid$bound
+  slot <- uniformSlots(times, grid$uniform, grid$slots)
+  slot[which(!(times >= 0 & times < reach))] <- NA
+  if (is.null(masks)) masks <- list(NULL)
+  winners <- vector("list", length(masks))
+  for (k in seq_along(masks)) {
+    kept <- if (is.null(rows) || is.null(masks[[k]])) masks[[k]] else masks[[k]][rows]
+    use <- which(!is.na(slot) & (if (is.null(kept)) TRUE else kept))
+    by <- use[order(slot[use], -times[use], use)]
+    first <- by[!duplicated(slot[by])]
+    winning <- rep.int(NA_integer_, grid$slots)
+    winning[slot[first]] <- numbers[first]
+    winners[[k]] <- winning
+  }
+  list(slots = winners, landed = !all(is.na(winners[[1L]])))
 }
 
 # Whether `placed` is `base` + `distance` exactly: the difference is exact, and gives the

@@ -196,14 +196,14 @@ series_rows <- function(obs, by) {
   groups
 }
 
-# Slot starts up to `latest`: every start of the endless grid that is not above it.
-model_starts_to <- function(latest, step) {
-  step <- single(step)
+# The starts of regrid()'s grid of a fixed step: k * step, for every k from 0 whose start
+# is not above `end`.
+model_starts_to <- function(end, step) {
   starts <- numeric()
-  start <- 0
-  while (isTRUE(start <= latest)) {
-    starts <- c(starts, start)
-    start <- single(start + step)
+  k <- 0
+  while (isTRUE(k * step <= end)) {
+    starts <- c(starts, k * step)
+    k <- k + 1
   }
   starts
 }
@@ -240,13 +240,10 @@ model_typed <- function(obs, step, endTime = NULL, by = NULL, time = "time", val
   if (is.null(origin)) origin <- model_origin(column)
   origin <- as.double(unclass(origin))
   times <- held - origin
-  starts <- if (is.null(endTime)) {
-    model_starts_to(suppressWarnings(max(times[is.finite(times)])), step)
-  } else {
-    model_grid(endTime, step)
-  }
+  starts <- model_starts_to(if (is.null(endTime)) suppressWarnings(max(times[is.finite(times)]))
+                            else endTime, step)
   slots <- length(starts)
-  bound <- if (late == "drop" && slots) single(starts[slots] + single(step)) else sentinel
+  bound <- if (late == "drop" && slots) slots * step else sentinel
   placed <- !is.na(times) & times >= 0 & times < sentinel & times < bound
   slot_of <- function(x) max(which(starts <= x))
   if (is.null(values)) values <- setdiff(names(obs), c(time, by))

@@ -285,10 +285,8 @@ test_that("a tsibble result's interval is the grid's step, in the index's own te
   day <- as.Date("2026-03-02")
   cases <- list(
     list(time = c(0.2, 0.9, 2.6), step = 0.25, interval = tsibble::new_interval(unit = 0.25)),
-    # The single-precision slot starts of 0.1 are not 0.1 apart, which tsibble reads as
-    # gaps: the result is irregular.
-    list(time = c(0.2, 70.1, 99.95), step = 0.1, interval = tsibble::interval(
-      tsibble::as_tsibble(data.frame(time = 1, v = 1), index = "time", regular = FALSE))),
+    # Slot starts k * 0.1, as tsibble steps the grid too.
+    list(time = c(0.2, 70.1, 99.95), step = 0.1, interval = tsibble::new_interval(unit = 0.1)),
     list(time = day + c(0, 9, 20), step = "1 week", interval = tsibble::new_interval(day = 7)),
     list(time = tokyo + c(0, 1e5, 3e5), step = "1 day",
          interval = tsibble::new_interval(hour = 24)),

@@ -1,4 +1,4 @@
-test_that("regrid() keeps the slots and readings reallocateTime() keeps, typed", {
+test_that("regrid() keeps the slots and readings reallocateTime() keeps, typed, on a step single precision holds", {
   set.seed(3)
   for (i in 1:200) {
     n <- sample(0:30, 1)
@@ -10,7 +10,12 @@ test_that("regrid() keeps the slots and readings reallocateTime() keeps, typed",
     step <- sample(c(0.5, 1, 0.7, 0.1), 1)
     by <- if (runif(1) < 0.5) "id"
     texts <- reallocateTime(obs, end, step, by = by, value = "x", meta = NULL)
-    typed <- regrid(obs, step, end, by = by, values = "x")
+    typed <- regrid(obs, step, end, by = by, values = "x", late = "last")
+    # Elsewhere regrid()'s slots are k * step apart exactly, the routine's are not.
+    if (step != single(step)) {
+      expect_identical(typed, model_typed(obs, step, end, by = by, values = "x"))
+      next
+    }
     info <- sprintf("case %d: %d rows, endTime %g, step %g, by %s", i, n, end, step,
                     deparse(by))
     read <- as.character(typed$x)
@@ -133,8 +138,9 @@ test_that("regrid() keeps the model's readings, typed, on random frames of every
       list(result = expected, bits = TRUE, obs = TRUE,
            warned = if (n && all(is.na(landed))) TRUE else logical()),
       info = info)
-    # The routine's own winners, its values the row numbers, read back from the columns.
-    if (!naRm && late == "last" && !is.null(k$endTime)) {
+    # The routine's own winners, its values the row numbers, read back from the columns,
+    # where its grid is regrid()'s: on a step single precision holds.
+    if (!naRm && late == "last" && !is.null(k$endTime) && single(k$step) == k$step) {
       origin <- if (is.null(k$origin)) model_origin(k$time) else k$origin
       rows <- do.call(frame_of, c(obs[c("when", by)], list(item2d = seq_len(n))))
       texts <- reallocateTime(rows, k$endTime, k$step, by = by, time = "when", meta = NULL,
@@ -149,18 +155,18 @@ test_that("regrid() keeps the model's readings, typed, on random frames of every
 })
 
 test_that("the grid over the data's own range ends with the slot of the latest reading", {
-  # Each latest time sits where a grid ending at it would misjudge its slot: 0.3 is below
-  # the single start 0.3000000119, so its slot is 0.2; 1.8 is above the single start
-  # 1.7999999523 though 1.5 + 0.3 passes 1.8; 0.5 is a start though 0.4 + 0.1 passes it.
+  # Each latest time sits where a grid ending at it could misjudge its slot: 0.3 is below
+  # the start 3 * 0.1 = 0.30000000000000004, so its slot is 0.2, as 0.25's is; 1.8 is
+  # above 6 * 0.3 = 1.7999999999999998; 0.5 is the start 5 * 0.1.
   cases <- list(
-    list(time = c(0.1, 0.25, 0.3), step = 0.1, v = c(1L, NA, 3L)),
+    list(time = c(0.1, 0.25, 0.3), step = 0.1, v = c(NA, 1L, 3L)),
     list(time = c(0.2, 1.8), step = 0.3, v = c(1L, rep(NA, 5), 2L)),
     list(time = c(0.05, 0.5), step = 0.1, v = c(1L, rep(NA, 4), 2L)),
     list(time = c(4, 2), step = 2, v = c(NA, 2L, 1L)),
     list(time = c(-1, 0.5), step = 1, v = 2L))
   for (k in cases) {
     obs <- data.frame(time = k$time, v = seq_along(k$time))
-    expected <- data.frame(time = model_grid(10, k$step)[seq_along(k$v)], v = k$v)
+    expected <- data.frame(time = (seq_along(k$v) - 1) * k$step, v = k$v)
     for (late in c("last", "drop")) {
       expect_identical(regrid(obs, k$step, late = late), expected,
                        info = sprintf("times %s, step %g, late %s", toString(k$time), k$step,

@@ -50,11 +50,10 @@ test_that("Date, number and difftime grids have no gaps: a day, whole steps, or 
     list(time = day + c(0, 9, 70), step = "1 month", interval = "!"),
     list(time = day + c(0, 400, 800), step = "1 year", interval = "!"),
     list(time = c(0.2, 0.9, 2.6), step = 0.25, interval = "0.25"),
-    # Slot starts of 0.1 are the single nearest to each sum, which tsibble's steps of 0.1
-    # miss: such a grid has no interval.
-    list(time = c(0.2, 0.9, 2.6), step = 0.1, interval = "!"),
+    # Slot starts k * 0.1, as tsibble steps the grid too.
+    list(time = c(0.2, 0.9, 2.6), step = 0.1, interval = "0.1"),
     list(time = c(0.2, 5e6), step = 1, interval = "1"),
-    list(time = c(0.2, 9.9), step = 0.3, interval = "!"),
+    list(time = c(0.2, 9.9), step = 0.3, interval = "0.3"),
     list(time = as.difftime(c(1, 7, 12), units = "mins"), step = 5, interval = "5m"))
   for (k in cases) {
     info <- paste(class(k$time)[1L], k$step)
