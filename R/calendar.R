@@ -97,7 +97,11 @@ calendarStarts <- function(origin, step, count, axis) {
                  quarters = addMonths(rep(from$day, count), 3 * k),
                  years = addMonths(rep(from$day, count), 12 * k))
   if (dateAxis) return(days)
-  localInstant(days * 86400 + from$seconds, zone)
+  starts <- localInstant(days * 86400 + from$seconds, zone)
+  # Slot 0 is the origin itself, also where its local time occurs twice and it is the
+  # second of the two.
+  starts[seq_len(min(count, 1L))] <- origin
+  starts
 }
 
 # A length no calendar step exceeds in shortness, in the axis' unit: the count of starts

@@ -169,3 +169,24 @@ test_that("without origin, a day or week is its length and a month names origin"
     }
   }
 })
+
+test_that("slot 0 starts at the origin, also in an hour the clock repeats", {
+  zone <- "Europe/Berlin"
+  # R reads the repeated 02:30 of the fall-back night as its second occurrence.
+  second <- as.POSIXct("2026-10-25 02:30:00", tz = zone)
+  origins <- list(first = second - 3600, second = second)
+  expect_identical(vapply(origins, format, "", "%Z"), c(first = "CEST", second = "CET"))
+  for (name in names(origins)) {
+    origin <- origins[[name]]
+    # Half an hour before the origin, inside the repeated hour, and two days on.
+    obs <- data.frame(time = origin + c(-1800, 2 * 86400), v = 1:2)
+    for (step in c("1 day", "1 week", "1 month", "1 year")) {
+      info <- paste(name, step)
+      got <- regrid(obs, step, endTime = origin + 3 * 86400, origin = origin)
+      expect_identical(got$time[1L], origin, info = info)
+      expect_identical(got$v[1L], if (step == "1 day") NA_integer_ else 2L, info = info)
+      texts <- reallocateTime(obs, origin + 3 * 86400, step, origin = origin, value = "v")
+      expect_identical(texts$time, got$time, info = info)
+    }
+  }
+})
