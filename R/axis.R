@@ -225,12 +225,13 @@ defaultOrigin <- function(column, earliest, step) {
   zone <- if (dateAxis) "UTC" else zoneOf(column)
   day <- if (dateAxis) floor(earliest) else localDay(earliest, zone)$day
   unit <- if (isDuration(step)) step$unit else "days"
-  date <- as.POSIXlt(.Date(day))
+  date <- civilDate(day)
+  # 1970-01-01, day 0, was a Thursday.
   day <- switch(unit,
-                weeks = day - (date$wday + 6) %% 7,
-                months = day - date$mday + 1,
-                quarters = addMonths(day - date$mday + 1, -(date$mon %% 3)),
-                years = day - date$yday,
+                weeks = day - (day + 3) %% 7,
+                months = day - date$day + 1,
+                quarters = addMonths(day - date$day + 1, -((date$month - 1) %% 3)),
+                years = civilDays(date$year, 1, 1),
                 day)
   if (dateAxis) .Date(day) else .POSIXct(localInstant(day * 86400, zone), zone)
 }

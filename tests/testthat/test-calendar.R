@@ -190,3 +190,41 @@ test_that("slot 0 starts at the origin, also in an hour the clock repeats", {
     }
   }
 })
+
+test_that("calendar steps on dates far outside years 0 to 9999 follow the 400-year cycle", {
+  # The Gregorian calendar repeats every 146097 days, its weekdays too; in Berlin, before
+  # 1893, the clock kept its local mean time, and later its changes follow rules.
+  cycle <- 146097
+  bases <- list(
+    Date = as.Date("2026-05-20") + c(0, 45, 200, 800),
+    UTC = as.POSIXct("2026-05-20 13:20", tz = "UTC") + c(0, 45, 200, 800) * 86400,
+    Berlin = as.POSIXct("1700-05-20 13:20", tz = "Europe/Berlin") + c(0, 45, 200, 800) * 86400)
+  for (name in names(bases)) {
+    base <- bases[[name]]
+    perDay <- if (name == "Date") 1 else 86400
+    for (cycles in if (name == "Berlin") c(-1000, -5) else c(-1000, -5, 20, 3000)) {
+      shift <- cycles * cycle * perDay
+      for (step in c("1 week", "1 month", "3 months", "1 quarter", "1 year")) {
+        info <- paste(name, cycles, step)
+        want <- regrid(data.frame(time = base, v = 1:4), step)
+        got <- regrid(data.frame(time = base + shift, v = 1:4), step)
+        expect_identical(as.double(got$time), as.double(want$time) + shift, info = info)
+        expect_identical(got$v, want$v, info = info)
+        origin <- want$time[2L]
+        want <- reallocateTime(data.frame(time = base, v = 1:4), origin + 900 * perDay, step,
+                               origin = origin, value = "v")
+        got <- reallocateTime(data.frame(time = base + shift, v = 1:4),
+                              origin + shift + 900 * perDay, step, origin = origin + shift,
+                              value = "v")
+        expect_identical(as.double(got$time), as.double(want$time) + shift, info = info)
+        expect_identical(got$val, want$val, info = info)
+      }
+    }
+  }
+  # More slots than a grid holds: an error that names the step and the span.
+  far <- data.frame(time = as.Date(c("2026-01-01", NA)), v = 1:2)
+  far$time[2L] <- far$time[1L] - 1e9
+  e <- tryCatch(regrid(far, "1 day"), error = identity)
+  expect_s3_class(e, "Rcpp::not_compatible")
+  expect_mentions(e, c("`step` \"1 day\"", "2^24 slots", "-2735882-12-30", "2026-01-01"))
+})
