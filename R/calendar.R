@@ -245,6 +245,9 @@ planCalendar <- function(plan) {
     fixed <- durationIn(step, if (axis$point == "Date") "days" else "secs", "step")
     if (slots < 1L || all(diff(starts) == fixed)) {
       plan$step <- fixed
+      # The calendar counted the slots against the exact end; the routine, which rounds
+      # `endTime` to single precision, is given an end half a step past the last start.
+      if (slots) plan$endTime <- (slots - 0.5) * fixed
       return(plan)
     }
   }

@@ -228,3 +228,32 @@ test_that("calendar steps on dates far outside years 0 to 9999 follow the 400-ye
   expect_s3_class(e, "Rcpp::not_compatible")
   expect_mentions(e, c("`step` \"1 day\"", "2^24 slots", "-2735882-12-30", "2026-01-01"))
 })
+
+test_that("an endTime just before a calendar slot's start ends the grid a slot earlier", {
+  cases <- list(
+    list(origin = as.POSIXct("2026-06-01", tz = "Europe/Berlin"), unit = 1),
+    list(origin = as.POSIXct("2026-01-05", tz = "UTC"), unit = 1),
+    list(origin = as.POSIXct("2026-03-02", tz = "America/New_York"), unit = 1),
+    list(origin = as.Date("2026-01-05"), unit = 86400))
+  for (k in cases) {
+    for (step in c("1 day", "2 days", "1 week", "1 month", "1 year")) {
+      starts <- regrid(data.frame(time = k$origin + c(0, 3e3 * 86400 / k$unit), v = 1:2),
+                       step, origin = k$origin)$time
+      for (before in c(1e-6, 1e-4, 1e-3)) {
+        # A reading just past the end, in the last slot, and one in the slot cut off.
+        end <- starts[4L] - before / k$unit
+        obs <- data.frame(time = c(k$origin, starts[4L] - before / k$unit / 2,
+                                   starts[4L] + 5 / k$unit), v = 1:3)
+        info <- paste(class(k$origin)[1L], attr(k$origin, "tzone"), step, before)
+        for (late in c("last", "drop")) {
+          got <- regrid(obs, step, endTime = end, origin = k$origin, late = late)
+          expect_identical(got$time, starts[1:3], info = paste(info, late))
+          expect_identical(got$v, c(1L, NA, if (late == "last") 3L else 2L),
+                           info = paste(info, late))
+        }
+        texts <- reallocateTime(obs, end, step, origin = k$origin, value = "v")
+        expect_identical(texts$time, starts[1:3], info = info)
+      }
+    }
+  }
+})
