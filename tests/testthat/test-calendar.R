@@ -257,3 +257,27 @@ test_that("an endTime just before a calendar slot's start ends the grid a slot e
     }
   }
 })
+
+test_that("steps of months in zones whose clocks change at midnight match the model", {
+  # Asuncion skipped the midnights of 1 October 1995 and 6 October 1996; a step of three
+  # months from July lands on the first, also where that start is the one after the end.
+  zone <- "America/Asuncion"
+  set.seed(14)
+  for (k in list(c("1995-01-01", "1997-03-01"), c("1995-04-01", "1997-03-01"),
+                 c("1995-07-01", "1997-03-01"), c("1995-07-01", "1995-09-20"))) {
+    from <- as.POSIXct(k[1L], tz = zone)
+    to <- as.POSIXct(k[2L], tz = zone)
+    quarters <- model_quarters(from, to + 200 * 86400, zone)
+    times <- as.double(from) + round(runif(200, 0, as.double(to) - as.double(from)) / 60) * 60
+    obs <- data.frame(time = .POSIXct(times, zone), v = seq_along(times))
+    for (every in c(1, 3, 6)) {
+      step <- sprintf("%d months", every)
+      info <- paste(k[1L], k[2L], step)
+      got <- regrid(obs, step, endTime = to, origin = from)
+      want <- model_calendar(times, obs$v, model_boundaries(from, quarters, zone, "months",
+                                                            every), as.double(to))
+      expect_identical(as.double(got$time), want$time, info = info)
+      expect_identical(got$v, want$value, info = info)
+    }
+  }
+})
