@@ -14,7 +14,7 @@ timeAxis <- function(column, name, origin, call) {
   # An integer64 origin is kept as well, for offsets counted in integer64; as a double it
   # only places the result's slot starts, which a double holds no closer anyway.
   exact <- if (inherits(origin, "integer64")) origin
-  if (!is.null(exact)) origin <- suppressWarnings(integer64Numbers(exact, "`origin`", call))
+  if (!is.null(exact)) origin <- integer64Numbers(exact, "`origin`", call)
   originKind <- timeKind(origin, NULL, call)
   if (length(origin) != 1L || !is.atomic(origin) || originKind == "other" ||
       !(originKind == kind || (kind == "number" && originKind != "difftime") ||
@@ -191,9 +191,11 @@ wholeDays <- function(starts, axis) {
 # when it has none.
 timeRange <- function(column) {
   if (inherits(column, "integer64")) {
+    # bit64's methods of is.na(), `[`, min() and max() are found once it is loaded.
+    needBit64("The `time` column", NULL)
     column <- column[!is.na(column)]
     if (!length(column)) return(c(Inf, -Inf))
-    return(as.double(c(min(column), max(column))))
+    return(integer64Numbers(c(min(column), max(column)), "The `time` column", NULL))
   }
   if (is.raw(column)) column <- as.integer(column)
   # min() and max() read the column in place; only an infinite time, or one too large to
