@@ -318,7 +318,10 @@ test_that("integer64 values and meta give their numbers where bit64 is not loade
     list(call = "reallocateTime(obs, 2, 1, value = 'n', meta = 'item2d')",
          val = c("1", "2", "NA"), meta = c("-7", wide, "NA")),
     list(call = "reallocateTime(obs, 2, 1, value = 'meta', meta = NULL)",
-         val = c("NA", wide, "NA"), meta = character()))
+         val = c("NA", wide, "NA"), meta = character()),
+    # The call as given, of an integer64 item2d and no meta column.
+    list(call = "reallocateTime(obs[c('time', 'item2d')], 2, 1)", val = c("-7", wide, "NA"),
+         meta = character()))
   for (k in calls) {
     out <- in_fresh_session(c(
       sprintf("obs <- readRDS(%s)", deparse(file)),
