@@ -163,7 +163,12 @@ columns; \code{\link{regrid}} gives it back as its own class.
   \code{origin}. The single-precision sums of the grid hold
   for fixed steps; a calendar grid's starts are calendar instants, exact. On a
   \code{Date} column, a step shorter than a day gives \code{POSIXct} slot starts in
-  UTC. The result's \code{time} is
+  UTC. It is counted in days, in which a minute or an hour is not exact in single
+  precision, and the starts drift: 29 days of \code{"1 min"} give 41,769 slots, not
+  41,761, the last at 23:59:24. Where a start strays from \code{origin} plus \eqn{k}
+  steps by more than a tenth of a step (\code{"1 min"} over a week), the warning of
+  uneven slots says how far, in seconds, and asks for a \code{POSIXct} column, which
+  counts seconds. The result's \code{time} is
   \code{origin} plus the slot start, as a \code{POSIXct} in the column's time zone, a
   \code{Date}, or a number; a \code{POSIXlt} column gives \code{POSIXct}, the class
   data frames hold. With \code{by}, every series is counted from the same
