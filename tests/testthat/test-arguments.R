@@ -257,3 +257,18 @@ test_that("slots wider or narrower than step by more than a tenth give one warni
   expect_warning(reallocateTime(obs, origin + 2.2e6, "1.12 sec", by = "id", origin = origin),
                  "1 to 1.125 secs wide.*`step` = 1.12")
 })
+
+test_that("a name of `values` or `by` that is NA or empty says which element names no column", {
+  obs <- data.frame(time = c(0.5, 1.5), level = 1:2, site = c("a", "b"))
+  cases <- list(
+    list(call = quote(regrid(obs, 1, values = "")), msg = c("`values` element 1", "an empty name")),
+    list(call = quote(regrid(obs, 1, values = c("level", NA))), msg = c("`values` element 2", "NA")),
+    list(call = quote(regrid(obs, 1, by = c("site", ""))), msg = c("`by` element 2", "an empty name")),
+    list(call = quote(reallocateTime(obs, 1, 1, by = NA_character_, value = "level")),
+         msg = c("`by` element 1", "NA")))
+  for (k in cases) {
+    e <- tryCatch(eval(k$call), error = identity)
+    expect_mentions(e, c(k$msg, "which names no column"), info = deparse1(k$call))
+    expect_identical(conditionCall(e), k$call)
+  }
+})
