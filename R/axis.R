@@ -5,6 +5,7 @@
 # POSIXct, the class data frames hold.
 timeAxis <- function(column, name, origin, call) {
   kind <- timeKind(column, name, call)
+  if (is.logical(column) && !all(is.na(column))) warnLogicalTime(name, call)
   if (is.null(origin)) {
     if (kind != "number") warnDateTime(column, name, call)
     return(list(kind = kind, unit = unitOf(kind, column), name = name, origin = NULL))
@@ -93,6 +94,14 @@ warnDateTime <- function(column, name, call) {
     , name, kind, readAs), call))
 }
 
+# A logical column holds no times, yet its storage reads as 1 and 0: say so.
+warnLogicalTime <- function(name, call) {
+  warning(simpleWarning(sprintf(paste(
+    "`time` column `%s` is logical: TRUE and FALSE are read as the times 1 and 0. Give",
+    "numbers, Dates or date-times, made with as.numeric() for instance, to read it so",
+    "without this warning."), name), call))
+}
+
 # The time column as distances from the origin. The subtraction is the only copy: the
 # unclassed vector it starts from is a temporary that R's arithmetic writes into.
 offsetsOf <- function(column, axis, call) {
@@ -163,12 +172,17 @@ needUnit <- function(axis, x, name, call) {
 timesBack <- function(result, axis, name = NULL) {
   if (is.null(name)) name <- "time"
   calendar <- axis$calendar
-  if (is.null(axis$origin) && is.null(calendar)) return(result)
+  if (is.null(axis$origin) && is.null(calendar) && !isTRUE(axis$integer)) return(result)
   if (is.null(calendar) && isTRUE(axis$integer64)) {
     return(integer64TimesBack(result, axis, name))
   }
   time <- .subset2(result, name)
-  time <- if (is.null(calendar)) time + axis$origin else calendar$starts[time / calendar$size + 1]
+  if (!is.null(calendar)) {
+    time <- calendar$starts[time / calendar$size + 1]
+  } else if (!is.null(axis$origin)) {
+    time <- time + axis$origin
+  }
+  if (isTRUE(axis$integer)) return(withColumn(result, name, wholeNumbers(time)))
   if (is.null(axis$origin)) return(withColumn(result, name, time))
   time <- switch(axis$kind,
                  POSIXct = .POSIXct(time, axis$tzone),
@@ -183,8 +197,16 @@ timesBack <- function(result, axis, name = NULL) {
 # Slot starts of data.table's IDate column, whole days stored as integers, stay IDate when
 # they are whole days.
 wholeDays <- function(starts, axis) {
-  if (!isTRUE(axis$idate) || any(starts != round(starts), na.rm = TRUE)) return(starts)
+  if (!isTRUE(axis$idate) || !allWhole(starts)) return(starts)
   structure(as.integer(unclass(starts)), class = c("IDate", "Date"))
+}
+
+# Slot starts of an integer column stay integers when they are whole numbers an integer
+# holds.
+wholeNumbers <- function(starts) if (allWhole(starts)) as.integer(starts) else starts
+
+allWhole <- function(x) {
+  !any(x != round(x) | abs(x) > .Machine$integer.max, na.rm = TRUE)
 }
 
 # The earliest and latest finite time of a column, as the numbers it holds: c(Inf, -Inf)
@@ -198,6 +220,8 @@ timeRange <- function(column) {
     return(integer64Numbers(c(min(column), max(column)), "The `time` column", NULL))
   }
   if (is.raw(column)) column <- as.integer(column)
+  # The routine reads a complex time as its real part.
+  if (is.complex(column)) column <- Re(column)
   # min() and max() read the column in place; only an infinite time, or one too large to
   # be placed, makes a finite copy worth taking.
   range <- suppressWarnings(as.double(c(min(column, na.rm = TRUE), max(column, na.rm = TRUE))))

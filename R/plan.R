@@ -65,7 +65,7 @@ planAsGiven <- function(plan, obs, endTime, step, fill, maxgap) {
   call <- plan$call
   plan$axis <- numberAxis
   column <- if (is.list(obs)) .subset2(obs, "time")
-  if (is.object(column) || is.character(column) || is.list(column)) {
+  if (is.object(column) || is.character(column) || is.list(column) || is.logical(column)) {
     plan$axis <- timeAxis(column, "time", NULL, call)
     if (inherits(column, "POSIXlt")) obs <- withColumn(obs, "time", as.POSIXct(column))
     # The routine would read an integer64's bits as doubles: it gets the numbers.
@@ -142,6 +142,7 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   }
   if (is.null(origin)) origin <- defaultOrigin(column, range[1L], step)
   plan$axis <- timeAxis(column, time, origin, call)
+  plan$axis$integer <- is.integer(column) && !is.object(column)
   if (is.null(endTime)) {
     plan$latest <- range[2L] - if (is.null(plan$axis$origin)) 0 else plan$axis$origin
     endTime <- if (is.finite(plan$latest)) plan$latest else -1
