@@ -19,7 +19,8 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{c(time = 1, item2d = 2)} is a frame of one row; a matrix is read as
   \code{as.data.frame(obs)}. The \code{time} column holds numbers, \code{POSIXct} or
   \code{Date} date-times (a \code{POSIXlt} one is read as \code{POSIXct}); a factor,
-  text or list \code{time} column is an error. An integer64 \code{time} (bit64) is
+  text or list \code{time} column is an error. A logical \code{time} column is read as
+  1 and 0, with a warning that names it, and a complex one as its real part. An integer64 \code{time} (bit64) is
   read as its numbers, as doubles; with \code{origin}, its distances from a whole
   \code{origin} are taken in integer64 first, so that nanosecond stamps near 1.7e18
   keep their offsets exact, and the result's \code{time} is integer64 too: the
@@ -85,7 +86,8 @@ columns first (their values and classes as in \code{obs}, one per slot row), the
 \code{time}, \code{val} and \code{meta}.
 
 The result is of the kind \code{obs} is: a tibble for a tibble, a data.table (ready
-for \code{[} and \code{:=}) for a data.table, a grouped frame with the same groups for
+for \code{[} and \code{:=}, without the key and indices of \code{obs}: set them again
+with \code{data.table::setkey()}) for a data.table, a grouped frame with the same groups for
 a dplyr grouped frame, a tsibble with the same key, indexed by \code{time}, with the
 grid's step as its interval, each rebuilt by its own package; any other input gives a
 data frame. An xts or zoo is an error: its one storage type cannot hold the text
@@ -230,8 +232,9 @@ columns; \code{\link{regrid}} gives it back as its own class.
   columns (a classed column as its own \code{xtfrm()} method orders it, integer64 ids
   by their numbers, through bit64), and rows whose \code{by} value is missing form a
   series of their own, last; no row is dropped. In a double column \code{NaN} and
-  \code{NA} are two such series, both last, the one that comes first in \code{obs}
-  first. The rows are put in order once, and each series is handed to the routine as a
+  \code{NA} are two such series, both last, which \code{order()} takes as equal: the
+  later \code{by} columns order them, and where those are equal too, the one that comes
+  first in \code{obs} comes first. The rows are put in order once, and each series is handed to the routine as a
   light frame of its own rows, taken from the input columns with their own \code{[}
   method. A value or meta column whose class has no \code{[} method of its own, which
   base \code{[} would strip of its class and its \code{as.character()} method, is
@@ -265,7 +268,9 @@ columns; \code{\link{regrid}} gives it back as its own class.
   \code{maxgap} shows where a sensor went quiet: with \code{step = "1 min"} and
   \code{maxgap = "10 min"}, a reading is carried over ten empty minutes and no further.
   A value column whose text is \code{"NA"} cannot be told from an empty slot, and is
-  filled like one. The fill runs over all series at once, after the re-grid.
+  filled like one. So is a slot whose winning reading has a missing value: here it is
+  the text \code{"NA"} and is filled, where \code{\link{regrid}} keeps it missing (see
+  there). The fill runs over all series at once, after the re-grid.
 }
 
 \subsection{Errors}{
