@@ -20,8 +20,9 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{as.data.frame(obs)}. The \code{time} column holds numbers, \code{POSIXct} or
   \code{Date} date-times (a \code{POSIXlt} one is read as \code{POSIXct}); a factor,
   text or list \code{time} column is an error. A logical \code{time} column is read as
-  1 and 0, with a warning that names it, and a complex one as its real part. An integer64 \code{time} (bit64) is
-  read as its numbers, as doubles; with \code{origin}, its distances from a whole
+  1 and 0, with a warning that names it, and a complex one as its real part. An
+  integer64 \code{time} (bit64) is read as its numbers, as doubles; with
+  \code{origin}, its distances from a whole
   \code{origin} are taken in integer64 first, so that nanosecond stamps near 1.7e18
   keep their offsets exact, and the result's \code{time} is integer64 too: the
   \code{origin} plus each slot start in whole units (rounded down). The grid starts at
@@ -234,8 +235,8 @@ columns; \code{\link{regrid}} gives it back as its own class.
   series of their own, last; no row is dropped. In a double column \code{NaN} and
   \code{NA} are two such series, both last, which \code{order()} takes as equal: the
   later \code{by} columns order them, and where those are equal too, the one that comes
-  first in \code{obs} comes first. The rows are put in order once, and each series is handed to the routine as a
-  light frame of its own rows, taken from the input columns with their own \code{[}
+  first in \code{obs} comes first. The rows are put in order once, and each series is
+  handed to the routine as a light frame of its own rows, taken from the input columns with their own \code{[}
   method. A value or meta column whose class has no \code{[} method of its own, which
   base \code{[} would strip of its class and its \code{as.character()} method, is
   turned into its texts once, as a call without \code{by} turns it; a \code{by} column

@@ -261,9 +261,12 @@ test_that("slots wider or narrower than step by more than a tenth give one warni
 test_that("a name of `values` or `by` that is NA or empty says which element names no column", {
   obs <- data.frame(time = c(0.5, 1.5), level = 1:2, site = c("a", "b"))
   cases <- list(
-    list(call = quote(regrid(obs, 1, values = "")), msg = c("`values` element 1", "an empty name")),
-    list(call = quote(regrid(obs, 1, values = c("level", NA))), msg = c("`values` element 2", "NA")),
-    list(call = quote(regrid(obs, 1, by = c("site", ""))), msg = c("`by` element 2", "an empty name")),
+    list(call = quote(regrid(obs, 1, values = "")),
+         msg = c("`values` element 1", "an empty name")),
+    list(call = quote(regrid(obs, 1, values = c("level", NA))),
+         msg = c("`values` element 2", "NA")),
+    list(call = quote(regrid(obs, 1, by = c("site", ""))),
+         msg = c("`by` element 2", "an empty name")),
     list(call = quote(reallocateTime(obs, 1, 1, by = NA_character_, value = "level")),
          msg = c("`by` element 1", "NA")))
   for (k in cases) {
