@@ -172,17 +172,12 @@ needUnit <- function(axis, x, name, call) {
 timesBack <- function(result, axis, name = NULL) {
   if (is.null(name)) name <- "time"
   calendar <- axis$calendar
-  if (is.null(axis$origin) && is.null(calendar) && !isTRUE(axis$integer)) return(result)
+  if (is.null(axis$origin) && is.null(calendar)) return(result)
   if (is.null(calendar) && isTRUE(axis$integer64)) {
     return(integer64TimesBack(result, axis, name))
   }
   time <- .subset2(result, name)
-  if (!is.null(calendar)) {
-    time <- calendar$starts[time / calendar$size + 1]
-  } else if (!is.null(axis$origin)) {
-    time <- time + axis$origin
-  }
-  if (isTRUE(axis$integer)) return(withColumn(result, name, wholeNumbers(time)))
+  time <- if (is.null(calendar)) time + axis$origin else calendar$starts[time / calendar$size + 1]
   if (is.null(axis$origin)) return(withColumn(result, name, time))
   time <- switch(axis$kind,
                  POSIXct = .POSIXct(time, axis$tzone),
@@ -197,16 +192,8 @@ timesBack <- function(result, axis, name = NULL) {
 # Slot starts of data.table's IDate column, whole days stored as integers, stay IDate when
 # they are whole days.
 wholeDays <- function(starts, axis) {
-  if (!isTRUE(axis$idate) || !allWhole(starts)) return(starts)
+  if (!isTRUE(axis$idate) || any(starts != round(starts), na.rm = TRUE)) return(starts)
   structure(as.integer(unclass(starts)), class = c("IDate", "Date"))
-}
-
-# Slot starts of an integer column stay integers when they are whole numbers an integer
-# holds.
-wholeNumbers <- function(starts) if (allWhole(starts)) as.integer(starts) else starts
-
-allWhole <- function(x) {
-  !any(x != round(x) | abs(x) > .Machine$integer.max, na.rm = TRUE)
 }
 
 # The earliest and latest finite time of a column, as the numbers it holds: c(Inf, -Inf)

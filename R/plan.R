@@ -142,7 +142,6 @@ planTyped <- function(obs, endTime, step, by, time, timeGiven, values, origin, f
   }
   if (is.null(origin)) origin <- defaultOrigin(column, range[1L], step)
   plan$axis <- timeAxis(column, time, origin, call)
-  plan$axis$integer <- is.integer(column) && !is.object(column)
   if (is.null(endTime)) {
     plan$latest <- range[2L] - if (is.null(plan$axis$origin)) 0 else plan$axis$origin
     endTime <- if (is.finite(plan$latest)) plan$latest else -1

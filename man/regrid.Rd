@@ -71,9 +71,9 @@ See the README's section on \code{regrid()} and \code{demo("typed", package =
 }
 \value{
 A frame of the kind \code{obs} is, one row per slot of each series: the \code{by}
-columns, the time column under its own name and class (the slot starts; an integer
-column's are integers where every start is a whole number an integer holds, doubles
-otherwise, as for a \code{step} of 0.5), and each value
+columns, the time column under its own name and class (the slot starts; those of an
+integer column are doubles, the routine's starts, as a \code{step} of 0.5 needs), and
+each value
 column under its own name, type and class (double, integer, logical, character, factor
 with its levels, \code{Date}, \code{POSIXct} with its zone, \code{difftime} with its
 units, integer64, or any class whose own \code{[} keeps it). \code{obs} is not modified.

@@ -53,17 +53,16 @@ test_that("a complex time column is read as its real part, as the routine reads 
   }
 })
 
-test_that("regrid() gives an integer time column's whole slot starts back as integers", {
+test_that("an integer time column gives its slot starts as doubles, as the routine does", {
   obs <- data.frame(id = c("a", "b", "a"), time = c(3L, 0L, 7L), v = 1:3)
   cases <- list(
-    list(step = 2, time = c(0L, 2L, 4L, 6L)),
-    list(step = 2, origin = 1L, time = c(1L, 3L, 5L, 7L)),
-    list(step = 2, by = "id", time = rep(c(0L, 2L, 4L, 6L), 2)),
+    list(step = 2, time = c(0, 2, 4, 6)),
+    list(step = 2, origin = 1L, time = c(1, 3, 5, 7)),
+    list(step = 2, by = "id", time = rep(c(0, 2, 4, 6), 2)),
     list(step = 2.5, time = c(0, 2.5, 5)))
   for (k in cases) {
     got <- regrid(obs, k$step, by = k$by, origin = k$origin)
     expect_identical(got$time, k$time, info = paste(k$step, toString(k$by), toString(k$origin)))
   }
-  # reallocateTime() gives its starts as doubles without origin, as its help says.
   expect_identical(reallocateTime(obs, 4, 2, value = "v")$time, c(0, 2, 4))
 })
