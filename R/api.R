@@ -2,9 +2,9 @@ regrid <- function(obs, step, endTime = NULL, by = NULL, time = "time", values =
                    origin = NULL, fill = c("none", "last"), maxgap = Inf, na.rm = FALSE,
                    late = c("last", "drop")) {
   step
-  plan <- readCall(obs, endTime, step, by, time, !missing(time), origin, fill, maxgap,
-                   sys.call(), typed = TRUE)
-  plan <- readTyped(plan, values, na.rm, late)
+  plan <- readCall(obs, endTime, step, by, time, !missing(time), fill, maxgap, sys.call(),
+                   typed = TRUE)
+  plan <- readTyped(plan, origin, values, na.rm, late)
   grid <- slotGrid(plan)
   finish(gather(winners(plan, grid), plan, grid), plan, grid)
 }
@@ -21,9 +21,9 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
     if (!is.list(result) || length(.subset2(result, "time")) < manySlots) return(result)
     return(warnIfManyUneven(result, endTime, step, NULL, sys.call()))
   }
-  plan <- readCall(obs, endTime, step, by, time, !missing(time), origin, fill, maxgap,
-                   sys.call(), typed = FALSE)
-  plan <- readText(plan, value, meta, !missing(meta))
+  plan <- readCall(obs, endTime, step, by, time, !missing(time), fill, maxgap, sys.call(),
+                   typed = FALSE)
+  plan <- readText(plan, origin, value, meta, !missing(meta))
   grid <- slotGrid(plan)
   finish(gather(winners(plan, grid), plan, grid), plan, grid)
 }

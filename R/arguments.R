@@ -118,12 +118,7 @@ checkTextColumns <- function(obs, by, time, value, meta, metaGiven, call, groupe
 # each an atomic vector.
 checkBy <- function(obs, by, taken, call, grouped) {
   if (!length(by)) return(invisible())
-  unnamed <- is.na(by) | !nzchar(by)
-  if (any(unnamed)) {
-    first <- match(TRUE, unnamed)
-    stopFor(call, "`by` element %d is %s, which names no column.", first,
-            if (is.na(by[first])) "NA" else "an empty name")
-  }
+  refuseUnnamed(by, "by", call)
   absent <- match(by, names(obs), 0L) == 0L
   if (any(absent)) stopFor(call, "`by` column `%s` is not in `obs`.", by[absent][1L])
   twice <- if (length(by) > 1L) anyDuplicated(by) else 0L
@@ -141,6 +136,15 @@ checkBy <- function(obs, by, taken, call, grouped) {
               describe(.subset2(obs, name)))
     }
   }
+}
+
+# Each of the names that argument `name` gives must name a column: NA and "" name none.
+refuseUnnamed <- function(names, name, call) {
+  unnamed <- is.na(names) | !nzchar(names)
+  if (!any(unnamed)) return(invisible())
+  first <- match(TRUE, unnamed)
+  stopFor(call, "`%s` element %d is %s, which names no column.", name, first,
+          if (is.na(names[first])) "NA" else "an empty name")
 }
 
 # One of `choices` as match.arg() reads it (the default vector means its first, a unique
@@ -173,9 +177,10 @@ valueNames <- function(obs, values, time, by, call) {
     stopFor(call, "`obs` has two columns named `%s`: rename one first.", present[twice[1L]])
   }
   if (is.null(values)) return(setdiff(present, c(time, by)))
-  if (!is.character(values) || anyNA(values) || !all(nzchar(values))) {
+  if (!is.character(values)) {
     stopFor(call, "`values` must be column names, not %s.", describe(values))
   }
+  refuseUnnamed(values, "values", call)
   absent <- values[!values %in% names(obs)]
   if (length(absent)) {
     stopFor(call, "`values` column `%s` is not in `obs`.%s", absent[1L],

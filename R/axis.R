@@ -4,6 +4,7 @@
 # own unit, seconds or days when `origin` is a POSIXct or a Date. POSIXlt is read as
 # POSIXct, the class data frames hold.
 timeAxis <- function(column, name, origin, call, kind = timeKind(column, name, call)) {
+  if (is.logical(column) && !all(is.na(column))) warnLogicalTime(name, call)
   period <- periodOf(column)
   if (!is.null(period)) origin <- periodOrigin(origin, period, name, call)
   if (is.null(origin)) {
@@ -15,7 +16,7 @@ timeAxis <- function(column, name, origin, call, kind = timeKind(column, name, c
   # An integer64 origin is kept as well, for offsets counted in integer64; as a double it
   # only places the result's slot starts, which a double holds no closer anyway.
   exact <- if (inherits(origin, "integer64")) origin
-  if (!is.null(exact)) origin <- suppressWarnings(integer64Numbers(exact, "`origin`", call))
+  if (!is.null(exact)) origin <- integer64Numbers(exact, "`origin`", call)
   originKind <- timeKind(origin, NULL, call)
   if (length(origin) != 1L || !is.atomic(origin) || originKind == "other" ||
       !(originKind == kind || (kind == "number" && originKind != "difftime") ||
@@ -103,6 +104,14 @@ warnDateTime <- function(column, name, call) {
     , name, kind, readAs), call))
 }
 
+# A logical column holds no times, yet its storage reads as 1 and 0: say so.
+warnLogicalTime <- function(name, call) {
+  warning(simpleWarning(sprintf(paste(
+    "`time` column `%s` is logical: TRUE and FALSE are read as the times 1 and 0. Give",
+    "numbers, Dates or date-times, made with as.numeric() for instance, to read it so",
+    "without this warning."), name), call))
+}
+
 # endTime and step as numbers on the axis: a date-time endTime is a point, converted as
 # the times are; a difftime endTime, or a number, is a distance from the origin. A step
 # is a number in the axis' unit, a difftime or a duration read from a text such as
@@ -183,11 +192,15 @@ wholeDays <- function(starts, axis) {
 # when it has none.
 timeRange <- function(column) {
   if (inherits(column, "integer64")) {
+    # bit64's methods of is.na(), `[`, min() and max() are found once it is loaded.
+    needBit64("The `time` column", NULL)
     column <- column[!is.na(column)]
     if (!length(column)) return(c(Inf, -Inf))
-    return(as.double(c(min(column), max(column))))
+    return(integer64Numbers(c(min(column), max(column)), "The `time` column", NULL))
   }
   if (is.raw(column)) column <- as.integer(column)
+  # The routine reads a complex time as its real part.
+  if (is.complex(column)) column <- Re(column)
   # min() and max() read the column in place; only an infinite time, or one too large to
   # be placed, makes a finite copy worth taking.
   range <- suppressWarnings(as.double(c(min(column, na.rm = TRUE), max(column, na.rm = TRUE))))
@@ -218,12 +231,13 @@ defaultOrigin <- function(column, earliest, step) {
   zone <- if (dateAxis) "UTC" else zoneOf(column)
   day <- if (dateAxis) floor(earliest) else localDay(earliest, zone)$day
   unit <- if (isDuration(step)) step$unit else "days"
-  date <- as.POSIXlt(.Date(day))
+  date <- civilDate(day)
+  # 1970-01-01, day 0, was a Thursday.
   day <- switch(unit,
-                weeks = day - (date$wday + 6) %% 7,
-                months = day - date$mday + 1,
-                quarters = addMonths(day - date$mday + 1, -(date$mon %% 3)),
-                years = day - date$yday,
+                weeks = day - (day + 3) %% 7,
+                months = day - date$day + 1,
+                quarters = addMonths(day - date$day + 1, -((date$month - 1) %% 3)),
+                years = civilDays(date$year, 1, 1),
                 day)
   if (dateAxis) .Date(day) else .POSIXct(localInstant(day * 86400, zone), zone)
 }

@@ -76,11 +76,35 @@ localDay <- function(t, zone) {
 # Local days `day` advanced by `months` calendar months, keeping the day of the month
 # where the month has it and taking its last day where it has not.
 addMonths <- function(day, months) {
-  date <- as.POSIXlt(.Date(day))
-  month <- date$year * 12 + date$mon + months
-  firsts <- as.double(as.Date(ISOdate(month %/% 12 + 1900, month %% 12 + 1, 1)))
-  nexts <- as.double(as.Date(ISOdate((month + 1) %/% 12 + 1900, (month + 1) %% 12 + 1, 1)))
-  firsts + pmin(date$mday, nexts - firsts) - 1
+  date <- civilDate(day)
+  month <- date$year * 12 + date$month - 1 + months
+  firsts <- civilDays(month %/% 12, month %% 12 + 1, 1)
+  nexts <- civilDays((month + 1) %/% 12, (month + 1) %% 12 + 1, 1)
+  firsts + pmin(date$day, nexts - firsts) - 1
+}
+
+# Whole days since 1970-01-01 of dates of the Gregorian calendar, and the dates of whole
+# days, in plain arithmetic on its cycle of 400 years (146097 days): any year, where R's
+# own conversions read only years 0 to 9999, and others slowly. Months count from 1.
+civilDays <- function(year, month, day) {
+  march <- month <= 2
+  year <- year - march
+  era <- year %/% 400
+  inEra <- year - era * 400
+  inYear <- (153 * (month - 3 + 12 * march) + 2) %/% 5 + day - 1
+  era * 146097 + inEra * 365 + inEra %/% 4 - inEra %/% 100 + inYear - 719468
+}
+
+civilDate <- function(day) {
+  day <- day + 719468
+  era <- day %/% 146097
+  inEra <- day - era * 146097
+  years <- (inEra - inEra %/% 1460 + inEra %/% 36524 - inEra %/% 146096) %/% 365
+  inYear <- inEra - (365 * years + years %/% 4 - years %/% 100)
+  fromMarch <- (5 * inYear + 2) %/% 153
+  month <- fromMarch + 3 - 12 * (fromMarch >= 10)
+  list(year = years + era * 400 + (month <= 2), month = month,
+       day = inYear - (153 * fromMarch + 2) %/% 5 + 1)
 }
 
 # The starts of slots 0 to `count` - 1 of a calendar grid from `origin` (a number on the
@@ -97,7 +121,11 @@ calendarStarts <- function(origin, step, count, axis) {
                  quarters = addMonths(rep(from$day, count), 3 * k),
                  years = addMonths(rep(from$day, count), 12 * k))
   if (dateAxis) return(days)
-  localInstant(days * 86400 + from$seconds, zone)
+  starts <- localInstant(days * 86400 + from$seconds, zone)
+  # Slot 0 is the origin itself, also where its local time occurs twice and it is the
+  # second of the two.
+  starts[seq_len(min(count, 1L))] <- origin
+  starts
 }
 
 # A length no calendar step exceeds in shortness, in the axis' unit: the count of starts
@@ -121,7 +149,9 @@ calendarGrid <- function(origin, end, step, axis, call) {
   count <- floor((end - origin) / shortestStep(step, axis)) + 2
   repeat {
     if (count > 2^24) {
-      refuse(call, "`step` \"%s\" gives more than 2^24 slots before `endTime`.", step$text)
+      refuse(call, paste("`step` \"%s\" gives more than 2^24 slots from %s to %s: take a",
+                         "longer `step`, or a shorter span of `origin` and `endTime`."),
+             step$text, onAxis(origin, axis, offset = FALSE), onAxis(end, axis, offset = FALSE))
     }
     # A day that a zone skips holds no time: it is no slot, and more starts than days
     # may be needed.
@@ -217,6 +247,9 @@ planCalendar <- function(plan) {
     fixed <- durationIn(step, if (axis$point == "Date") "days" else "secs", "step")
     if (slots < 1L || all(diff(starts) == fixed)) {
       plan$step <- fixed
+      # The calendar counted the slots against the exact end; the routine, which rounds
+      # `endTime` to single precision, is given an end half a step past the last start.
+      if (slots) plan$endTime <- (slots - 0.5) * fixed
       return(plan)
     }
   }

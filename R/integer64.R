@@ -8,10 +8,11 @@ needBit64 <- function(what, call) {
 }
 
 # An integer64 as doubles, through bit64's own method; `what` names the argument or
-# column in the error when bit64 is not installed.
+# column in the error when bit64 is not installed. Numbers past 2^53 become the nearest
+# double, as intended: bit64's warning that precision is lost is not passed on.
 integer64Numbers <- function(x, what, call) {
   needBit64(what, call)
-  as.double(x)
+  suppressWarnings(as.double(x))
 }
 
 # The routine makes the texts of value and meta columns through as.character(): an
@@ -36,7 +37,7 @@ integer64Offsets <- function(column, axis, call) {
   offsets <- suppressWarnings(column - exact)
   past <- which(is.na(offsets) & !is.na(column))
   offsets <- numbers(offsets)
-  if (length(past)) offsets[past] <- suppressWarnings(numbers(column[past])) - origin
+  if (length(past)) offsets[past] <- numbers(column[past]) - origin
   offsets
 }
 

@@ -3,7 +3,7 @@
 # what the result holds. The door's own arguments are read by its reader, readText() or
 # readTyped(); the arguments are checked in the order their errors are reported, and
 # nothing downstream decides any of this again.
-readCall <- function(obs, endTime, step, by, time, timeGiven, origin, fill, maxgap, call,
+readCall <- function(obs, endTime, step, by, time, timeGiven, fill, maxgap, call,
                      typed) {
   endTime <- numberArgument(endTime, "endTime", call)
   step <- numberArgument(step, "step", call)
@@ -11,7 +11,7 @@ readCall <- function(obs, endTime, step, by, time, timeGiven, origin, fill, maxg
   if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
   frame <- frameParts(obs, by, time, timeGiven, call, indexed = typed)
   list(call = call, kind = frame$kind, typed = typed, frame = frame, endTime = endTime,
-       step = step, origin = origin, fill = fill, maxgap = maxgap)
+       step = step, fill = fill, maxgap = maxgap)
 }
 
 # The plain call, made most and often in a loop: a plain data frame of plain columns and
@@ -25,13 +25,13 @@ isPlainCall <- function(obs, endTime, step) {
 }
 
 # The plan of a text result: the value and meta columns the routine makes texts of.
-readText <- function(plan, value, meta, metaGiven) {
+readText <- function(plan, origin, value, meta, metaGiven) {
   call <- plan$call
   frame <- plan$frame
   obs <- frame$obs
   by <- frame$by
   time <- frame$time
-  if (is.null(by) && is.null(plan$origin) && isPlainNumber(plan$endTime) &&
+  if (is.null(by) && is.null(origin) && isPlainNumber(plan$endTime) &&
       isPlainNumber(plan$step) && identical(time, "time") && identical(value, "item2d") &&
       (!metaGiven || (identical(meta, "meta") && "meta" %in% names(obs)))) {
     return(readAsGiven(plan, obs))
@@ -40,7 +40,7 @@ readText <- function(plan, value, meta, metaGiven) {
   plan$step <- checkNumber(plan$step, "step", call)
   hasMeta <- checkTextColumns(obs, by, time, value, meta, metaGiven, call, frame$grouped)
   column <- .subset2(obs, time)
-  plan$axis <- timeAxis(column, time, plan$origin, call)
+  plan$axis <- timeAxis(column, time, origin, call)
   plan <- readGrid(plan, column, plan$endTime)
   texts <- list(item2d = .subset2(obs, value))
   if (hasMeta) texts$meta <- .subset2(obs, meta)
@@ -63,7 +63,7 @@ readAsGiven <- function(plan, obs) {
   call <- plan$call
   plan$axis <- numberAxis
   column <- if (is.list(obs)) .subset2(obs, "time")
-  if (is.object(column) || is.character(column) || is.list(column)) {
+  if (is.object(column) || is.character(column) || is.list(column) || is.logical(column)) {
     plan$axis <- timeAxis(column, "time", NULL, call)
     if (inherits(column, "POSIXlt")) obs <- withColumn(obs, "time", as.POSIXct(column))
     # The routine would read an integer64's bits as doubles: it gets the numbers.
@@ -85,7 +85,7 @@ readAsGiven <- function(plan, obs) {
 # The plan of a typed result: the value columns under their own names, the winner rule
 # for missing values and late readings, and a grid over the data's own range when
 # `endTime` or `origin` is not given.
-readTyped <- function(plan, values, naRm, late) {
+readTyped <- function(plan, origin, values, naRm, late) {
   call <- plan$call
   frame <- plan$frame
   obs <- frame$obs
@@ -106,10 +106,11 @@ readTyped <- function(plan, values, naRm, late) {
   checkTimeLength(obs, column, time, call)
   # The readings' range is a pass over every time: taken where the grid needs it, else
   # only for the warning that no reading lands.
-  if (is.null(endTime) || (is.null(plan$origin) && inherits(column, c("POSIXct", "Date")))) {
+  # `origin` is read after the range: its value may be an integer64 of the column, read
+  # through bit64's `[` once the range has loaded bit64.
+  if (is.null(endTime) || (is.null(origin) && inherits(column, c("POSIXct", "Date")))) {
     plan$range <- timeRange(column)
   }
-  origin <- plan$origin
   if (is.null(origin)) origin <- defaultOrigin(column, plan$range[1L], step)
   plan$axis <- timeAxis(column, time, origin, call, kind)
   if (is.null(endTime)) {

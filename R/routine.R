@@ -80,7 +80,7 @@ groupWinners <- function(plan, grid, series, group, masks) {
     if (!is.null(grid$bound)) times[which(times >= grid$bound)] <- NaN
     return(routineWinners(plan, rows, times, grid$endTime, grid$step, grid$slots, masks))
   }
-  if (is.object(times)) times <- as.double(unclass(times))
+  if (is.object(times) || !is.double(times)) times <- as.double(unclass(times))
   index <- if (length(group) == 1L) 1L else if (whole) rowSeries(series, plan$rows)
            else rep.int(seq_along(group), series$size[group])
   placed <- placeTimes(times, index, length(group), grid)

@@ -53,7 +53,24 @@ rowsOf <- function(column, rows) {
 seriesOf <- function(ids) {
   if (length(ids) == 1L) return(groupsOf(ids[[1L]]))
   keys <- lapply(unname(ids), rankOf)
-  rows <- do.call(order, c(keys, list(method = "radix")))
+  series <- seriesByKeys(keys, do.call(order, c(keys, list(method = "radix"))))
+  twoMissing <- vapply(ids, hasNaAndNaN, NA)
+  if (!any(twoMissing)) return(series)
+  # NaN and NA are two series but equal to order(), which orders them by the later
+  # columns: ranked as one, with ties between series broken by the row each starts at.
+  n <- length(series$rows)
+  firstRow <- integer(n)
+  firstRow[series$rows] <- rep.int(series$rows[series$start], series$size)
+  for (k in which(twoMissing)) {
+    missing <- is.na(as.vector(unclass(ids[[k]])))
+    keys[[k]][missing] <- min(keys[[k]][missing])
+  }
+  rows <- do.call(order, c(keys, list(firstRow, method = "radix")))
+  seriesByKeys(list(firstRow), rows)
+}
+
+# The series of rows put in order: a new one starts where any key changes.
+seriesByKeys <- function(keys, rows) {
   n <- length(rows)
   change <- logical(max(n - 1L, 0L))
   for (key in keys) {
@@ -62,6 +79,17 @@ seriesOf <- function(ids) {
   }
   start <- c(if (n > 0L) 1L, which(change) + 1L)
   list(rows = rows, start = start, size = diff(c(start, n + 1L)))
+}
+
+# TRUE for a column of doubles (integer64 aside, which has no NaN) holding both NA and
+# NaN.
+hasNaAndNaN <- function(column) {
+  if (!is.double(column) || inherits(column, "integer64") || !anyNA(unclass(column))) {
+    return(FALSE)
+  }
+  numbers <- as.vector(unclass(column))
+  nan <- is.nan(numbers)
+  any(nan) && any(is.na(numbers) & !nan)
 }
 
 # The rows of each distinct value of one column, the values in order() order.

@@ -22,8 +22,9 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   periods (tsibble's \code{yearmonth}, \code{yearquarter}, \code{yearweek}, zoo's
   \code{yearmon}, \code{yearqtr}; with \code{origin}, see \sQuote{Calendar periods});
   a factor, text or list \code{time} column is an error, and so is one of any other
-  class (convert it first). An integer64 \code{time} (bit64) is
-  read as its numbers, as doubles; with \code{origin}, its distances from a whole
+  class (convert it first). A logical \code{time} column is read as 1 and 0, with a
+  warning that names it, and a complex one as its real part. An integer64 \code{time}
+  (bit64) is read as its numbers, as doubles; with \code{origin}, its distances from a whole
   \code{origin} are taken in integer64 first, so that nanosecond stamps near 1.7e18
   keep their offsets exact, and the result's \code{time} is integer64 too: the
   \code{origin} plus each slot start in whole units (rounded down). The grid starts at
@@ -88,7 +89,8 @@ columns first (their values and classes as in \code{obs}, one per slot row), the
 \code{time}, \code{val} and \code{meta}.
 
 The result is of the kind \code{obs} is: a tibble for a tibble, a data.table (ready
-for \code{[} and \code{:=}) for a data.table, a grouped frame with the same groups for
+for \code{[} and \code{:=}, without the key and indices of \code{obs}: set them again
+with \code{data.table::setkey()}) for a data.table, a grouped frame with the same groups for
 a dplyr grouped frame, a tsibble with the same key, indexed by \code{time}, with the
 grid's step as its interval (as in \code{\link{regrid}}, irregular where tsibble has no
 interval for the grid), each rebuilt by its own package; any other input gives a
@@ -167,7 +169,12 @@ columns; \code{\link{regrid}} gives it back as its own class.
   \code{origin}. The single-precision sums of the grid hold
   for fixed steps; a calendar grid's starts are calendar instants, exact. On a
   \code{Date} column, a step shorter than a day gives \code{POSIXct} slot starts in
-  UTC. The result's \code{time} is
+  UTC. It is counted in days, in which a minute or an hour is not exact in single
+  precision, and the starts drift: 29 days of \code{"1 min"} give 41,769 slots, not
+  41,761, the last at 23:59:24. Where a start strays from \code{origin} plus \eqn{k}
+  steps by more than a tenth of a step (\code{"1 min"} over a week), the warning of
+  uneven slots says how far, in seconds, and asks for a \code{POSIXct} column, which
+  counts seconds. The result's \code{time} is
   \code{origin} plus the slot start, as a \code{POSIXct} in the column's time zone, a
   \code{Date}, or a number; a \code{POSIXlt} column gives \code{POSIXct}, the class
   data frames hold. With \code{by}, every series is counted from the same
@@ -245,9 +252,10 @@ columns; \code{\link{regrid}} gives it back as its own class.
   columns (a classed column as its own \code{xtfrm()} method orders it, integer64 ids
   by their numbers, through bit64), and rows whose \code{by} value is missing form a
   series of their own, last; no row is dropped. In a double column \code{NaN} and
-  \code{NA} are two such series, both last, the one that comes first in \code{obs}
-  first. The rows are put in order once, and each series is handed to the routine as a
-  light frame of its own rows, taken from the input columns with their own \code{[}
+  \code{NA} are two such series, both last, which \code{order()} takes as equal: the
+  later \code{by} columns order them, and where those are equal too, the one that comes
+  first in \code{obs} comes first. The rows are put in order once, and each series is
+  handed to the routine as a light frame of its own rows, taken from the input columns with their own \code{[}
   method. A value or meta column whose class has no \code{[} method of its own, which
   base \code{[} would strip of its class and its \code{as.character()} method, is
   turned into its texts once, as a call without \code{by} turns it; a \code{by} column
@@ -280,7 +288,9 @@ columns; \code{\link{regrid}} gives it back as its own class.
   \code{maxgap} shows where a sensor went quiet: with \code{step = "1 min"} and
   \code{maxgap = "10 min"}, a reading is carried over ten empty minutes and no further.
   A value column whose text is \code{"NA"} cannot be told from an empty slot, and is
-  filled like one. The fill runs over all series at once, after the re-grid.
+  filled like one. So is a slot whose winning reading has a missing value: here it is
+  the text \code{"NA"} and is filled, where \code{\link{regrid}} keeps it missing (see
+  there). The fill runs over all series at once, after the re-grid.
 }
 
 \subsection{Errors}{

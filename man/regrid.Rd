@@ -30,17 +30,20 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
 \item{time}{The name of the time column: numbers, \code{Date}, \code{POSIXct}
   (\code{POSIXlt} is read as \code{POSIXct}), \code{difftime}, integer64, or calendar
   periods: tsibble's \code{yearmonth}, \code{yearquarter} and \code{yearweek}, zoo's
-  \code{yearmon} and \code{yearqtr}. A column of any other class is an error. For a
+  \code{yearmon} and \code{yearqtr}. A logical column is read as 1 and 0, with a
+  warning that names it, and a complex one as its real part, as in
+  \code{\link{reallocateTime}}; a column of any other class is an error. For a
   tsibble, its index (another name is an error); for an xts or zoo, the name its index
   is read under, \code{"time"} unless given (a column of that name is an error).}
 \item{values}{\code{NULL} (the default): every column but \code{time} and the series
   columns. Otherwise the names of the value columns to re-grid.}
 \item{origin}{\code{NULL} (the default): on a \code{POSIXct} column, midnight, in the
   column's time zone, of the earliest reading's day; on a \code{Date} column, the
-  earliest reading's day (1970-01-01 when no reading has a time); on a column of
-  periods, the earliest reading's period (or its quarter or year, for a step of
-  quarters or years); on a \code{difftime} column, 0 of its units; on numbers, 0.
-  Otherwise as in \code{\link{reallocateTime}}.}
+  earliest reading's day (1970-01-01 when no reading has a time), and with a calendar
+  \code{step} of weeks, months, quarters or years the start of that reading's week (its
+  Monday), month, quarter or year; on a column of periods, the earliest reading's period
+  (or its quarter or year, for a step of quarters or years); on a \code{difftime}
+  column, 0 of its units; on numbers, 0. Otherwise as in \code{\link{reallocateTime}}.}
 \item{fill}{\code{"none"}, or \code{"last"}: a slot that no reading reached takes the
   values of the reading carried from the nearest earlier slot of its series, at most
   \code{maxgap} slots before it.}
@@ -63,9 +66,13 @@ the grid, a warning gives the readings' time range and the grid's.
 
 What differs is what comes back: each value column is taken at the slots' winning rows
 through its own \code{[}, so that nothing goes through text, and without \code{endTime}
-and \code{origin} the grid covers the data's own range. See the README's section on
-\code{regrid()} and \code{demo("typed", package = "plovra")}, a sensor log with value
-columns of five types.
+and \code{origin} the grid covers the data's own range. With \code{fill = "last"} the
+two differ over a slot whose winning reading has a missing value: its value is missing
+here and stays so, as the slot has a reading, where \code{\link{reallocateTime}} writes
+it as the text \code{"NA"}, which it cannot tell from an empty slot, and fills it. With
+\code{na.rm = TRUE} each column carries its own last value that is not missing instead.
+See the README's section on \code{regrid()} and \code{demo("typed", package =
+"plovra")}, a sensor log with value columns of five types.
 
 \subsection{Calendar periods}{
   A \code{time} column of tsibble's \code{yearmonth}, \code{yearquarter} or
@@ -91,7 +98,9 @@ columns of five types.
 }
 \value{
 A frame of the kind \code{obs} is, one row per slot of each series: the \code{by}
-columns, the time column under its own name and class (the slot starts), and each value
+columns, the time column under its own name and class (the slot starts; those of an
+integer column are doubles, the routine's starts, as a \code{step} of 0.5 needs), and
+each value
 column under its own name, type and class (double, integer, logical, character, factor
 with its levels, \code{Date}, \code{POSIXct} with its zone, \code{difftime} with its
 units, integer64, or any class whose own \code{[} keeps it). \code{obs} is not modified.
@@ -100,7 +109,11 @@ Each kind is rebuilt by its own package: a tibble, a data.table, a grouped frame
 the same groups, a tsibble with the same key and index and the grid's step as its
 interval (a date-time step in hours, minutes and seconds), an xts or zoo indexed by the
 slot starts, with its column names and, for an xts, its time zone. An xts or zoo holds
-one storage type, so its values come back as that type.
+one storage type, so its values come back as that type. What a kind keeps beside its
+rows is not carried over: a data.table comes back without the key and indices of
+\code{obs} (its rows are in series and slot order; set a key again with
+\code{data.table::setkey()}), and an xts without the attributes of
+\code{xts::xtsAttributes(obs)}.
 
 A tsibble looks for gaps by stepping from the first slot start by fixed lengths; a
 grid it cannot step so has no interval, and the tsibble is irregular (interval

@@ -134,13 +134,14 @@ model_series <- function(obs, endTime, step, by, time = "time", value = "item2d"
       identical(id[a], id[b], num.eq = !bits, single.NA = !bits)
     }, logical(1)))
   }
+  # order() takes NaN and NA for equal: their rows may alternate, the groups they form not.
   groups <- list()
   for (row in sorted) {
-    last <- length(groups)
-    if (last && same(groups[[last]][1], row)) {
-      groups[[last]] <- c(groups[[last]], row)
+    at <- Position(function(group) same(group[1], row), groups, nomatch = 0L)
+    if (at) {
+      groups[[at]] <- c(groups[[at]], row)
     } else {
-      groups[[last + 1]] <- row
+      groups[[length(groups) + 1]] <- row
     }
   }
   bound <- lapply(groups, function(group) {

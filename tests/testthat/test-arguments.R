@@ -274,3 +274,21 @@ test_that("a list obs with code in a pairlist of an I() column is refused, the c
   }
   expect_identical(ran, 0)
 })
+
+test_that("a name of `values` or `by` that is NA or empty says which element names no column", {
+  obs <- data.frame(time = c(0.5, 1.5), level = 1:2, site = c("a", "b"))
+  cases <- list(
+    list(call = quote(regrid(obs, 1, values = "")),
+         msg = c("`values` element 1", "an empty name")),
+    list(call = quote(regrid(obs, 1, values = c("level", NA))),
+         msg = c("`values` element 2", "NA")),
+    list(call = quote(regrid(obs, 1, by = c("site", ""))),
+         msg = c("`by` element 2", "an empty name")),
+    list(call = quote(reallocateTime(obs, 1, 1, by = NA_character_, value = "level")),
+         msg = c("`by` element 1", "NA")))
+  for (k in cases) {
+    e <- tryCatch(eval(k$call), error = identity)
+    expect_mentions(e, c(k$msg, "which names no column"), info = deparse1(k$call))
+    expect_identical(conditionCall(e), k$call)
+  }
+})

@@ -171,3 +171,115 @@ test_that("without origin, a day or week is its length and a month names origin"
     }
   }
 })
+
+test_that("slot 0 starts at the origin, also in an hour the clock repeats", {
+  zone <- "Europe/Berlin"
+  # R reads the repeated 02:30 of the fall-back night as its second occurrence.
+  second <- as.POSIXct("2026-10-25 02:30:00", tz = zone)
+  origins <- list(first = second - 3600, second = second)
+  expect_identical(vapply(origins, format, "", "%Z"), c(first = "CEST", second = "CET"))
+  for (name in names(origins)) {
+    origin <- origins[[name]]
+    # Half an hour before the origin, inside the repeated hour, and two days on.
+    obs <- data.frame(time = origin + c(-1800, 2 * 86400), v = 1:2)
+    for (step in c("1 day", "1 week", "1 month", "1 year")) {
+      info <- paste(name, step)
+      got <- regrid(obs, step, endTime = origin + 3 * 86400, origin = origin)
+      expect_identical(got$time[1L], origin, info = info)
+      expect_identical(got$v[1L], if (step == "1 day") NA_integer_ else 2L, info = info)
+      texts <- reallocateTime(obs, origin + 3 * 86400, step, origin = origin, value = "v")
+      expect_identical(texts$time, got$time, info = info)
+    }
+  }
+})
+
+test_that("calendar steps on dates far outside years 0 to 9999 follow the 400-year cycle", {
+  # The Gregorian calendar repeats every 146097 days, its weekdays too; in Berlin, before
+  # 1893, the clock kept its local mean time, and later its changes follow rules.
+  cycle <- 146097
+  bases <- list(
+    Date = as.Date("2026-05-20") + c(0, 45, 200, 800),
+    UTC = as.POSIXct("2026-05-20 13:20", tz = "UTC") + c(0, 45, 200, 800) * 86400,
+    Berlin = as.POSIXct("1700-05-20 13:20", tz = "Europe/Berlin") + c(0, 45, 200, 800) * 86400)
+  for (name in names(bases)) {
+    base <- bases[[name]]
+    perDay <- if (name == "Date") 1 else 86400
+    for (cycles in if (name == "Berlin") c(-1000, -5) else c(-1000, -5, 20, 3000)) {
+      shift <- cycles * cycle * perDay
+      for (step in c("1 week", "1 month", "3 months", "1 quarter", "1 year")) {
+        info <- paste(name, cycles, step)
+        want <- regrid(data.frame(time = base, v = 1:4), step)
+        got <- regrid(data.frame(time = base + shift, v = 1:4), step)
+        expect_identical(as.double(got$time), as.double(want$time) + shift, info = info)
+        expect_identical(got$v, want$v, info = info)
+        origin <- want$time[2L]
+        want <- reallocateTime(data.frame(time = base, v = 1:4), origin + 900 * perDay, step,
+                               origin = origin, value = "v")
+        got <- reallocateTime(data.frame(time = base + shift, v = 1:4),
+                              origin + shift + 900 * perDay, step, origin = origin + shift,
+                              value = "v")
+        expect_identical(as.double(got$time), as.double(want$time) + shift, info = info)
+        expect_identical(got$val, want$val, info = info)
+      }
+    }
+  }
+  # More slots than a grid holds: an error that names the step and the span.
+  far <- data.frame(time = as.Date(c("2026-01-01", NA)), v = 1:2)
+  far$time[2L] <- far$time[1L] - 1e9
+  e <- tryCatch(regrid(far, "1 day"), error = identity)
+  expect_s3_class(e, "Rcpp::not_compatible")
+  expect_mentions(e, c("`step` \"1 day\"", "2^24 slots", "-2735882-12-30", "2026-01-01"))
+})
+
+test_that("an endTime just before a calendar slot's start ends the grid a slot earlier", {
+  cases <- list(
+    list(origin = as.POSIXct("2026-06-01", tz = "Europe/Berlin"), unit = 1),
+    list(origin = as.POSIXct("2026-01-05", tz = "UTC"), unit = 1),
+    list(origin = as.POSIXct("2026-03-02", tz = "America/New_York"), unit = 1),
+    list(origin = as.Date("2026-01-05"), unit = 86400))
+  for (k in cases) {
+    for (step in c("1 day", "2 days", "1 week", "1 month", "1 year")) {
+      starts <- regrid(data.frame(time = k$origin + c(0, 3e3 * 86400 / k$unit), v = 1:2),
+                       step, origin = k$origin)$time
+      for (before in c(1e-6, 1e-4, 1e-3)) {
+        # A reading just past the end, in the last slot, and one in the slot cut off.
+        end <- starts[4L] - before / k$unit
+        obs <- data.frame(time = c(k$origin, starts[4L] - before / k$unit / 2,
+                                   starts[4L] + 5 / k$unit), v = 1:3)
+        info <- paste(class(k$origin)[1L], attr(k$origin, "tzone"), step, before)
+        for (late in c("last", "drop")) {
+          got <- regrid(obs, step, endTime = end, origin = k$origin, late = late)
+          expect_identical(got$time, starts[1:3], info = paste(info, late))
+          expect_identical(got$v, c(1L, NA, if (late == "last") 3L else 2L),
+                           info = paste(info, late))
+        }
+        texts <- reallocateTime(obs, end, step, origin = k$origin, value = "v")
+        expect_identical(texts$time, starts[1:3], info = info)
+      }
+    }
+  }
+})
+
+test_that("steps of months in zones whose clocks change at midnight match the model", {
+  # Asuncion skipped the midnights of 1 October 1995 and 6 October 1996; a step of three
+  # months from July lands on the first, also where that start is the one after the end.
+  zone <- "America/Asuncion"
+  set.seed(14)
+  for (k in list(c("1995-01-01", "1997-03-01"), c("1995-04-01", "1997-03-01"),
+                 c("1995-07-01", "1997-03-01"), c("1995-07-01", "1995-09-20"))) {
+    from <- as.POSIXct(k[1L], tz = zone)
+    to <- as.POSIXct(k[2L], tz = zone)
+    quarters <- model_quarters(from, to + 200 * 86400, zone)
+    times <- as.double(from) + round(runif(200, 0, as.double(to) - as.double(from)) / 60) * 60
+    obs <- data.frame(time = .POSIXct(times, zone), v = seq_along(times))
+    for (every in c(1, 3, 6)) {
+      step <- sprintf("%d months", every)
+      info <- paste(k[1L], k[2L], step)
+      got <- regrid(obs, step, endTime = to, origin = from)
+      want <- model_calendar(times, obs$v, model_boundaries(from, quarters, zone, "months",
+                                                            every), as.double(to))
+      expect_identical(as.double(got$time), want$time, info = info)
+      expect_identical(got$v, want$value, info = info)
+    }
+  }
+})

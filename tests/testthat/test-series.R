@@ -28,7 +28,7 @@ test_that("by gives what re-gridding each series on its own and binding gives", 
     int = c(2L, NA, 2L, 1L, 1L, NA, 2L), dbl = c(0.5, -0, 0, NA, 0.5, 0.5, NA),
     lgl = c(TRUE, NA, FALSE, TRUE, TRUE, FALSE, NA),
     day = .Date(c(3, 1, 3, NA, 1, 2, 3)), byte = as.raw(c(9, 0, 9, 1, 1, 0, 9)),
-    cplx = c(1i, 1, 1i, NA, 1, 1i, -1))
+    cplx = c(1i, 1, 1i, NA, 1, 1i, -1), nan = c(NA, NaN, 1, NaN, NA, NA, NaN))
   cases <- list(
     list(by = "sensor"),
     list(by = "site"),
@@ -40,6 +40,9 @@ test_that("by gives what re-gridding each series on its own and binding gives", 
     list(by = c("int", "lgl"), frame = cbind(renamed(readings), ids)),
     list(by = c("dbl", "day", "fct"), frame = cbind(renamed(readings), ids)),
     list(by = c("cplx", "chr"), frame = cbind(renamed(readings), ids)),
+    # NaN and NA are equal to order(): the later columns order their series.
+    list(by = c("nan", "chr"), frame = cbind(renamed(readings), ids)),
+    list(by = c("nan", "day", "fct"), frame = cbind(renamed(readings), ids)),
     list(by = "sensor", end = -1),
     list(by = "sensor", frame = readings[0, ]),
     list(by = c("site", "sensor"), frame = readings[0, ], meta = "note"),
@@ -318,7 +321,10 @@ test_that("integer64 values and meta give their numbers where bit64 is not loade
     list(call = "reallocateTime(obs, 2, 1, value = 'n', meta = 'item2d')",
          val = c("1", "2", "NA"), meta = c("-7", wide, "NA")),
     list(call = "reallocateTime(obs, 2, 1, value = 'meta', meta = NULL)",
-         val = c("NA", wide, "NA"), meta = character()))
+         val = c("NA", wide, "NA"), meta = character()),
+    # The call as given, of an integer64 item2d and no meta column.
+    list(call = "reallocateTime(obs[c('time', 'item2d')], 2, 1)", val = c("-7", wide, "NA"),
+         meta = character()))
   for (k in calls) {
     out <- in_fresh_session(c(
       sprintf("obs <- readRDS(%s)", deparse(file)),
