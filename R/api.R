@@ -1,6 +1,6 @@
 regrid <- function(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
                    origin = NULL, fill = c("none", "last"), maxgap = Inf, na.rm = FALSE,
-                   late = c("last", "drop")) {
+                   late = c("drop", "last")) {
   step
   plan <- readCall(obs, endTime, step, by, time, !missing(time), fill, maxgap, sys.call(),
                    typed = TRUE)

@@ -98,7 +98,7 @@ readTyped <- function(plan, origin, values, naRm, late) {
   checkBy(obs, by, time, call, frame$grouped)
   names <- valueNames(obs, values, time, by, call)
   if (!isFlag(naRm)) stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))
-  plan$late <- oneOf(late, c("last", "drop"), "late", call)
+  plan$late <- oneOf(late, c("drop", "last"), "late", call)
   plan$naRm <- naRm
   column <- .subset2(obs, time)
   if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)

@@ -77,7 +77,10 @@ groupWinners <- function(plan, grid, series, group, masks) {
   times <- timesAt(plan, rows)
   if (!is.null(grid$calendar)) times <- calendarTimes(times, grid$calendar)
   if (length(group) == 1L && grid$direct) {
-    if (!is.null(grid$bound)) times[which(times >= grid$bound)] <- NaN
+    if (!is.null(grid$bound)) {
+      if (is.complex(times)) times <- as.double(times)
+      times[which(times >= grid$bound)] <- NaN
+    }
     return(routineWinners(plan, rows, times, grid$endTime, grid$step, grid$slots, masks))
   }
   if (is.object(times) || !is.double(times)) times <- as.double(unclass(times))

@@ -11,7 +11,7 @@ column's type. No value goes through text: a double comes back identical.
 \usage{
 regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
        origin = NULL, fill = c("none", "last"), maxgap = Inf, na.rm = FALSE,
-       late = c("last", "drop"))
+       late = c("drop", "last"))
 }
 \arguments{
 \item{obs}{A data frame (a tibble, a data.table, a dplyr grouped frame or a tsibble) of
@@ -52,17 +52,25 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
 \item{na.rm}{\code{FALSE} (the default): one reading per slot gives every value column,
   its missing values included. \code{TRUE}: each column gets its own last non-missing
   value in the slot, and with \code{fill = "last"} carries its own last value.}
-\item{late}{\code{"last"} (the default): readings later than \code{endTime} land in the
-  last slot, as in \code{\link{reallocateTime}}. \code{"drop"}: readings at or past the
-  end of the last slot (where a next slot would start) are left out.}
+\item{late}{\code{"drop"} (the default): a reading at or past the end of the last slot
+  (where a next slot would start) belongs to no slot and is left out. \code{"last"}:
+  readings later than \code{endTime} land in the last slot, as in
+  \code{\link{reallocateTime}}.}
 }
 \details{
-The grid and the reading kept in each slot are those of \code{\link{reallocateTime}}
-on the same \code{obs}, \code{endTime}, \code{step}, \code{by}, \code{time} and
-\code{origin}: slot starts advance by \code{step} in single precision, the last
-reading in time wins a slot (the first row among equal times), negative and missing
-times are ignored, and so are readings before \code{origin}. When no reading lands on
-the grid, a warning gives the readings' time range and the grid's.
+Slot k starts at \code{origin} + k \eqn{\times} \code{step} exactly, computed in
+double precision, over any span (at most 2^24 slots a series): an hourly grid stays on
+the hour for decades, a step of 0.1 has its starts at k * 0.1. On a calendar step the
+slots start at the calendar's instants, as in \code{\link{reallocateTime}}. The grid
+ends with the last slot that starts at or before \code{endTime}. The reading kept in
+each slot is the last in time (the first row among equal times); negative and missing
+times are ignored, and so are readings before \code{origin}. Where single precision
+holds every slot start, as for a step of whole seconds over a few years, the grid and
+the readings are those of \code{\link{reallocateTime}} on the same arguments (with
+\code{late = "last"}); elsewhere \code{\link{reallocateTime}}'s single-precision
+starts stray from k \eqn{\times} \code{step}, and warns when they stray far, where
+\code{regrid()} does not. When no reading lands on the grid, a warning gives the
+readings' time range and the grid's.
 
 What differs is what comes back: each value column is taken at the slots' winning rows
 through its own \code{[}, so that nothing goes through text, and without \code{endTime}

@@ -61,7 +61,7 @@ test_that("calendar days and months match the slot-by-slot model in many zones",
       obs <- data.frame(time = .POSIXct(times, z$zone), v = seq_len(n))
       end <- to
       info <- sprintf("%s, step %s", z$zone, step[[1]])
-      got <- regrid(obs, step[[1]], endTime = end, origin = from)
+      got <- regrid(obs, step[[1]], endTime = end, origin = from, late = "last")
       starts <- model_boundaries(from, quarters, z$zone, step[[2]], step[[3]])
       want <- model_calendar(times, obs$v, starts, as.double(end))
       expect_identical(as.double(got$time), want$time, info = info)
@@ -72,7 +72,8 @@ test_that("calendar days and months match the slot-by-slot model in many zones",
       # Two series, each the model on its own rows: typed, and as the routine's texts.
       sensor <- sample(c("a", "b"), n, TRUE)
       both <- data.frame(sensor = sensor, obs)
-      typed <- regrid(both, step[[1]], endTime = end, origin = from, by = "sensor")
+      typed <- regrid(both, step[[1]], endTime = end, origin = from, by = "sensor",
+                      late = "last")
       written <- reallocateTime(both, end, step[[1]], origin = from, value = "v",
                                 by = "sensor")
       for (s in c("a", "b")) {

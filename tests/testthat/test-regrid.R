@@ -235,7 +235,7 @@ test_that("argument errors name the argument and what was given", {
     list(quote(regrid(obs, 1, na.rm = "yes")), c("`na.rm`", "TRUE or FALSE", "\"yes\"")),
     list(quote(regrid(obs, 1, na.rm = NA)), c("`na.rm`", "not NA")),
     list(quote(regrid(obs, 1, na.rm = c(TRUE, FALSE))), c("`na.rm`", "a logical of length 2")),
-    list(quote(regrid(obs, 1, late = "keep")), c("`late`", "\"last\" or \"drop\"", "\"keep\"")),
+    list(quote(regrid(obs, 1, late = "keep")), c("`late`", "\"drop\" or \"last\"", "\"keep\"")),
     list(quote(regrid(obs, 1, late = NA)), c("`late`", "not NA")),
     list(quote(regrid(list(time = 1, level = 2), 1)),
          c("`obs` must be a data frame", "a list of length 2")),
