@@ -1,10 +1,10 @@
 regrid <- function(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
                    origin = NULL, fill = c("none", "last"), maxgap = Inf, na.rm = FALSE,
-                   late = c("drop", "last")) {
+                   late = c("drop", "last"), stamp = NULL, count = NULL) {
   step
   plan <- readCall(obs, endTime, step, by, time, !missing(time), fill, maxgap, sys.call(),
                    typed = TRUE)
-  plan <- readTyped(plan, origin, values, na.rm, late)
+  plan <- readTyped(plan, origin, values, na.rm, late, stamp, count)
   grid <- slotGrid(plan)
   finish(gather(winners(plan, grid), plan, grid), plan, grid)
 }

@@ -238,3 +238,17 @@ maxgapUnused <- function(fill, maxgap, call) {
       "filled, and `maxgap` is ignored."), call))
   }
 }
+
+# The name of a column the result adds (`stamp`, `count`): NULL for none, or one name
+# that no other column of the result has.
+addedColumn <- function(x, name, taken, call) {
+  if (is.null(x)) return(NULL)
+  if (!isName(x) || is.na(x) || !nzchar(x)) {
+    stopFor(call, "`%s` must be a column name for the result, or NULL, not %s.", name, shown(x))
+  }
+  if (x %in% taken) {
+    stopFor(call, "`%s` = \"%s\" is the name of another column of the result: give another.",
+            name, x)
+  }
+  x
+}

@@ -59,6 +59,8 @@ typedResult <- function(regridded, plan, grid) {
     rows <- if (plan$naRm) winners[[name]] else winners[[1L]]
     out[[name]] <- entries(plan$values[[name]], rows)
   }
+  if (!is.null(plan$stamp)) out[[plan$stamp]] <- stampsAt(plan, winners[[1L]])
+  if (!is.null(plan$count)) out[[plan$count]] <- regridded$count
   list(frame = lightFrame(out), slots = slots, landed = regridded$landed)
 }
 
@@ -66,4 +68,12 @@ typedResult <- function(regridded, plan, grid) {
 # no `[` of its own keeping its class.
 entries <- function(column, rows) {
   if (length(dim(column)) == 2L) column[rows, , drop = FALSE] else rowsOf(column, rows)
+}
+
+# The time of the reading each slot shows, in the time column's class: a calendar period
+# as its period.
+stampsAt <- function(plan, rows) {
+  stamps <- entries(plan$time, rows)
+  period <- plan$axis$period
+  if (is.null(period)) stamps else periodsBack(stamps, period)
 }

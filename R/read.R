@@ -85,7 +85,7 @@ readAsGiven <- function(plan, obs) {
 # The plan of a typed result: the value columns under their own names, the winner rule
 # for missing values and late readings, and a grid over the data's own range when
 # `endTime` or `origin` is not given.
-readTyped <- function(plan, origin, values, naRm, late) {
+readTyped <- function(plan, origin, values, naRm, late, stamp, count) {
   call <- plan$call
   frame <- plan$frame
   obs <- frame$obs
@@ -100,6 +100,13 @@ readTyped <- function(plan, origin, values, naRm, late) {
   if (!isFlag(naRm)) stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))
   plan$late <- oneOf(late, c("drop", "last"), "late", call)
   plan$naRm <- naRm
+  plan$stamp <- addedColumn(stamp, "stamp", c(time, by, names), call)
+  plan$count <- addedColumn(count, "count", c(time, by, names, plan$stamp), call)
+  if (naRm && !is.null(plan$stamp)) {
+    stopFor(call, paste("`stamp` is for one reading per slot: with `na.rm = TRUE` each value",
+                        "column may come from a different reading. Leave out `stamp`, or",
+                        "give `na.rm = FALSE`."))
+  }
   column <- .subset2(obs, time)
   if (inherits(column, "POSIXlt")) column <- as.POSIXct(column)
   kind <- timeKind(column, time, call)

@@ -47,7 +47,7 @@ seriesWinners <- function(plan, grid, masks = NULL) {
 noWinners <- function(plan, masks) {
   slots <- if (plan$typed) rep(list(integer()), max(length(masks), 1L))
            else c(list(val = character()), if (!is.null(plan$texts$meta)) list(meta = character()))
-  list(slots = slots, landed = FALSE)
+  list(slots = slots, landed = FALSE, count = integer())
 }
 
 # Winners of groups of series, one after the other.
@@ -57,7 +57,8 @@ joined <- function(parts) {
   for (k in seq_along(slots)) {
     slots[[k]] <- unlist(lapply(parts, function(part) part$slots[[k]]), use.names = FALSE)
   }
-  list(slots = slots, landed = any(vapply(parts, `[[`, NA, "landed")))
+  list(slots = slots, landed = any(vapply(parts, `[[`, NA, "landed")),
+       count = unlist(lapply(parts, `[[`, "count"), use.names = FALSE))
 }
 
 # Series go to the routine in groups whose slots it holds exactly: fewer than 2^24.
@@ -186,7 +187,8 @@ modelWinners <- function(plan, rows, times, grid, masks) {
     winning[slot[first]] <- numbers[first]
     winners[[k]] <- winning
   }
-  list(slots = winners, landed = !all(is.na(winners[[1L]])))
+  count <- if (!is.null(plan$count)) tabulate(slot[which(!is.na(slot))], grid$slots)
+  list(slots = winners, landed = !all(is.na(winners[[1L]])), count = count)
 }
 
 # Whether `placed` is `base` + `distance` exactly: the difference is exact, and gives the
@@ -239,7 +241,8 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
     if (!is.null(late)) winning[late$slot] <- numbers[late$position]
     winners[[k]] <- winning
   }
-  list(slots = winners, landed = !all(is.na(winners[[1L]])))
+  list(slots = winners, landed = !all(is.na(winners[[1L]])),
+       count = if (!is.null(plan$count)) slotCounts(times, step, slots, beyond))
 }
 
 # Row numbers as the routine is given them. Where many rows and many slots would each make

@@ -11,7 +11,7 @@ column's type. No value goes through text: a double comes back identical.
 \usage{
 regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
        origin = NULL, fill = c("none", "last"), maxgap = Inf, na.rm = FALSE,
-       late = c("drop", "last"))
+       late = c("drop", "last"), stamp = NULL, count = NULL)
 }
 \arguments{
 \item{obs}{A data frame (a tibble, a data.table, a dplyr grouped frame or a tsibble) of
@@ -56,6 +56,14 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   (where a next slot would start) belongs to no slot and is left out. \code{"last"}:
   readings later than \code{endTime} land in the last slot, as in
   \code{\link{reallocateTime}}.}
+\item{stamp}{\code{NULL} (the default), or the name of a column to add: the time of the
+  reading each slot shows, in the time column's class and time zone, carried with
+  \code{fill} as the values are, so that the slot's start less its stamp is the age of
+  the value (a missing time for an empty slot). With \code{na.rm = TRUE} each value
+  column may come from a different reading, and \code{stamp} is an error.}
+\item{count}{\code{NULL} (the default), or the name of a column to add: the number of
+  readings that fell into the slot (late readings into the last slot with
+  \code{late = "last"}), 0 for an empty slot, also where \code{fill} gives it values.}
 }
 \details{
 Slot k starts at \code{origin} + k \eqn{\times} \code{step} exactly, computed in
