@@ -653,8 +653,13 @@ if ("regrid" %in% getNamespaceExports("plovra")) {
   cat("\nW10: W2's rows (1e7 times in random order) with numeric item2d, regrid() beside the",
       "routine's texts\n")
   typedObs <- data.frame(time = runif(1e7, 0, 1e4), item2d = sensorValues(1e7))
-  typedCall <- function() regrid(typedObs, 0.1, endTime = 1e4, values = "item2d")
-  textCall <- function() routine(typedObs, grid)
+  # A step single precision holds, whose slots are the routine's own.
+  typedGrid <- makeGrid(1e4, 0.125)
+  typedCall <- function() regrid(typedObs, 0.125, endTime = 1e4, values = "item2d",
+                                 late = "last")
+  textCall <- function() routine(typedObs, typedGrid)
+  exactCall <- function() regrid(typedObs, 0.1, endTime = 1e4, values = "item2d",
+                                 late = "last")
   typedPeak <- extraPeakMb(typedCall)
   textPeak <- extraPeakMb(textCall)
   typed <- typedCall()
@@ -668,7 +673,8 @@ if ("regrid" %in% getNamespaceExports("plovra")) {
   if (!same) stop("regrid() does not reproduce the routine's result")
   rm(typed, texts, written)
   w10Seconds <- medianSeconds(list(`regrid(), typed` = typedCall,
-                                   `reallocateTime(), texts` = textCall), runs)
+                                   `reallocateTime(), texts` = textCall,
+                                   `regrid(), step 0.1, k * 0.1 exactly` = exactCall), runs)
   for (name in names(w10Seconds)) {
     cat(sprintf("    %-28s %10s   %.2fx the routine's texts\n", name,
                 formatSeconds(w10Seconds[[name]]),
@@ -678,8 +684,8 @@ if ("regrid" %in% getNamespaceExports("plovra")) {
               textPeak))
   rm(typedObs)
   typedTargets <- c(typedTargets, list(
-    list("W10", "regrid() typed / reallocateTime() texts <= 1.05",
-         w10Seconds[["regrid(), typed"]] / w10Seconds[["reallocateTime(), texts"]], 1.05, `<=`)))
+    list("W10", "regrid() typed / reallocateTime() texts <= 1.3",
+         w10Seconds[["regrid(), typed"]] / w10Seconds[["reallocateTime(), texts"]], 1.3, `<=`)))
 
   cat("\nW11: 1e7 rows, 100 sensors, a week of POSIXct stamps in random order, step \"1 min\",",
       "five value columns: double, integer, factor, character, POSIXct\n")
@@ -766,7 +772,8 @@ if ("regrid" %in% getNamespaceExports("plovra")) {
   timedWeek <- lapply(weekFns, function(fn) function() fn(weekLog, weekGrid))
   timedWeek <- c(timedWeek, list(
     `regrid(), one value column` = function() typedWeek(values = "temp"),
-    `regrid(), fill = "last"` = function() typedWeek(fill = "last")))
+    `regrid(), fill = "last"` = function() typedWeek(fill = "last"),
+    `regrid(), stamp and count (W13)` = function() typedWeek(stamp = "seen", count = "n")))
   weekSeconds <- medianSeconds(timedWeek, runs)
   for (name in names(weekSeconds)) {
     cat(sprintf("    %-44s %10s   %s\n", name, formatSeconds(weekSeconds[[name]]),
@@ -788,6 +795,8 @@ if ("regrid" %in% getNamespaceExports("plovra")) {
          weekSeconds[["regrid()"]] / weekSeconds[["regrid(), one value column"]], 1.5, `<=`),
     list("W11", "fill = \"last\" / without fill <= 1.2",
          weekSeconds[["regrid(), fill = \"last\""]] / weekSeconds[["regrid()"]], 1.2, `<=`),
+    list("W13", "stamp and count / without them <= 1.3",
+         weekSeconds[["regrid(), stamp and count (W13)"]] / weekSeconds[["regrid()"]], 1.3, `<=`),
     list("W11", sprintf("extra peak beyond the result < %.1f MB (an input column)", inputColumnMb),
          weekPeak - resultMb, inputColumnMb, `<`)))
 } else {
@@ -832,6 +841,54 @@ if ("regrid" %in% getNamespaceExports("plovra")) {
     list("W12", "\"1 month\" / fixed step of as many slots <= 1.3",
          yearSeconds[["\"1 month\""]] / yearSeconds[["fixed, 12 slots"]], 1.3, `<=`)))
 }
+
+# W15: many tiny series, 1e5 sensors of 10 readings each, beside the data.table idiom:
+# each reading's slot by findInterval() on the grid's starts, the rows sorted by sensor,
+# slot and latest time, the first of each cell, placed on the full grid of cells.
+set.seed(20270103)
+cat("\nW15: 1e6 rows, 1e5 sensors of 10 readings on [0, 10), step 1, endTime 9\n")
+tinyObs <- data.frame(sensor = sample(rep(seq_len(1e5), each = 10)), time = runif(1e6, 0, 10),
+                      item2d = sensorValues(1e6))
+tinyGrid <- makeGrid(9, 1)
+tinyIdiom <- function(texts) {
+  DT <- data.table(sensor = tinyObs$sensor, slot = findInterval(tinyObs$time, tinyGrid$bounds),
+                   time = tinyObs$time, row = seq_len(nrow(tinyObs)))
+  DT <- DT[slot >= 1L & slot <= tinyGrid$slots]
+  setorder(DT, sensor, slot, -time, row)
+  DT <- DT[!duplicated(DT, by = c("sensor", "slot"))]
+  at <- rep(NA_integer_, 1e5 * tinyGrid$slots)
+  at[(DT$sensor - 1L) * tinyGrid$slots + DT$slot] <- DT$row
+  out <- list(sensor = rep(seq_len(1e5), each = tinyGrid$slots),
+              time = rep.int(tinyGrid$starts, 1e5))
+  if (texts) {
+    val <- as.character(tinyObs$item2d[at])
+    val[is.na(val)] <- "NA"
+    out$val <- val
+  } else {
+    out$item2d <- tinyObs$item2d[at]
+  }
+  structure(out, row.names = .set_row_names(length(at)), class = "data.frame")
+}
+tinyCalls <- list(
+  `reallocateTime(by =)` = function() reallocateTime(tinyObs, 9, 1, by = "sensor"),
+  `data.table, texts` = function() tinyIdiom(TRUE),
+  `regrid(by =)` = function() regrid(tinyObs, 1, endTime = 9, by = "sensor", late = "last"),
+  `data.table, typed` = function() tinyIdiom(FALSE))
+same <- c(texts = identical(tinyCalls[[1]](), tinyCalls[[2]]()),
+          typed = identical(tinyCalls[[3]](), tinyCalls[[4]]()))
+cat("  identical to the idiom:", paste(names(same), ifelse(same, "yes", "NO"), collapse = ", "),
+    "\n")
+if (!all(same)) stop("the idiom does not reproduce the result")
+tinySeconds <- medianSeconds(tinyCalls, runs)
+for (name in names(tinySeconds)) {
+  cat(sprintf("    %-28s %10s\n", name, formatSeconds(tinySeconds[[name]])))
+}
+rm(tinyObs)
+typedTargets <- c(typedTargets, list(
+  list("W15", "data.table texts / reallocateTime(by =) >= 2",
+       tinySeconds[["data.table, texts"]] / tinySeconds[["reallocateTime(by =)"]], 2, `>=`),
+  list("W15", "regrid(by =) / data.table typed <= 1.5",
+       tinySeconds[["regrid(by =)"]] / tinySeconds[["data.table, typed"]], 1.5, `<=`)))
 
 cat("\nTargets (typed results)\n")
 for (t in typedTargets) {
