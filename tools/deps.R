@@ -13,18 +13,31 @@ if ("DESCRIPTION" %in% wanted) {
   named <- trimws(sub("\\(.*", "", named))
   wanted <- unique(c(setdiff(wanted, "DESCRIPTION"), named[nzchar(named)]))
 }
-found <- vapply(wanted, requireNamespace, logical(1), quietly = TRUE)
+found <- nzchar(vapply(wanted, function(package) {
+  path <- find.package(package, quiet = TRUE)
+  if (length(path)) path[[1L]] else ""
+}, ""))
 missing <- wanted[!found]
+if (any(found)) cat(sprintf("deps: found %s\n", paste(wanted[found], collapse = ", ")))
 if (!length(missing)) {
-  cat(sprintf("deps: nothing to install (%s installed)\n", paste(wanted, collapse = ", ")))
+  cat("deps: nothing to install\n")
 } else {
-  cat(sprintf("deps: installing %s into %s%s\n", paste(missing, collapse = ", "), lib,
-              if (any(found)) sprintf(" (%s installed)", paste(wanted[found], collapse = ", ")) else ""))
   repos <- getOption("repos")
   if (is.null(repos) || identical(unname(repos["CRAN"]), "@CRAN@")) {
     repos <- c(CRAN = "https://cloud.r-project.org")
   }
   dir.create(lib, showWarnings = FALSE, recursive = TRUE)
+  # Each package that is installed, the packages the missing ones need among them, is
+  # said first, one line each.
+  needs <- tools::package_dependencies(missing, db = available.packages(repos = repos),
+                                       recursive = TRUE,
+                                       which = c("Depends", "Imports", "LinkingTo"))
+  base <- rownames(installed.packages(priority = "base"))
+  coming <- setdiff(unique(c(missing, unlist(needs, use.names = FALSE))), base)
+  coming <- coming[!vapply(coming, function(package) {
+    length(find.package(package, quiet = TRUE)) > 0L
+  }, NA)]
+  for (package in coming) cat(sprintf("deps: installing %s into %s\n", package, lib))
   install.packages(missing, lib = lib, repos = repos, quiet = TRUE,
                    Ncpus = max(1L, parallel::detectCores() - 1L, na.rm = TRUE))
   # Checked in a new R process: this one may hold older versions of their dependencies,
