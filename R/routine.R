@@ -37,7 +37,7 @@ seriesWinners <- function(plan, grid, masks = NULL) {
   if (!count) return(noWinners(plan, masks))
   # A class whose own `[` keeps it makes the texts of each series' rows itself.
   groups <- if (any(vapply(plan$texts, is.object, NA))) as.list(seq_len(count))
-            else seriesGroups(count, grid$slots)
+            else seriesGroups(series$size, grid$slots)
   parts <- vector("list", length(groups))
   for (k in seq_along(groups)) parts[[k]] <- groupWinners(plan, grid, series, groups[[k]], masks)
   joined(parts)
@@ -61,20 +61,26 @@ joined <- function(parts) {
        count = unlist(lapply(parts, `[[`, "count"), use.names = FALSE))
 }
 
-# Series go to the routine in groups whose slots it holds exactly: fewer than 2^24.
-seriesGroups <- function(count, slots) {
+# Series go to the routine in groups of consecutive series: of about `rowsPerCall` rows,
+# so that what is made for a call stays small and its slots near at hand, and of fewer
+# slots than 2^24, which the routine holds exactly.
+seriesGroups <- function(sizes, slots) {
+  count <- length(sizes)
   most <- max(1L, (2^24 - 1) %/% max(slots, 1))
-  if (count <= most) return(list(seq_len(count)))
-  unname(split(seq_len(count), (seq_len(count) - 1L) %/% most))
+  if (count <= most && sum(as.double(sizes)) <= rowsPerCall) return(list(seq_len(count)))
+  byRows <- (cumsum(as.double(sizes)) - 1) %/% rowsPerCall
+  bySlots <- (seq_len(count) - 1L) %/% most
+  group <- cumsum(c(TRUE, diff(byRows) != 0 | diff(bySlots) != 0))
+  unname(split(seq_len(count), group))
 }
 
-# One group of series: placed on one grid and re-gridded in one call. Where a place would
-# not be exact, which could make two times of a slot equal, each series goes on its own.
-# Every series at once is read in row order, each row placed by its series, so that no
-# column is copied into the series' order; a part of them in the series' order of rows.
+rowsPerCall <- 2^20
+
+# One group of series: placed on one grid and re-gridded in one call, their rows in the
+# series' order. Where a place would not be exact, which could make two times of a slot
+# equal, each series goes on its own.
 groupWinners <- function(plan, grid, series, group, masks) {
-  whole <- length(group) == length(series$start)
-  rows <- if (!whole) seriesRows(series, group)
+  rows <- if (!is.null(series$rows)) seriesRows(series, group)
   times <- timesAt(plan, rows)
   if (!is.null(grid$calendar)) times <- calendarTimes(times, grid$calendar)
   if (length(group) == 1L && grid$direct) {
@@ -85,12 +91,8 @@ groupWinners <- function(plan, grid, series, group, masks) {
     return(routineWinners(plan, rows, times, grid$endTime, grid$step, grid$slots, masks))
   }
   if (is.object(times) || !is.double(times)) times <- as.double(unclass(times))
-  index <- if (length(group) == 1L) 1L else if (whole) rowSeries(series, plan$rows)
-           else rep.int(seq_along(group), series$size[group])
-  placed <- placeTimes(times, index, length(group), grid)
-  if (is.null(placed) && length(group) == 1L) {
-    return(modelWinners(plan, rows, times, grid, masks))
-  }
+  index <- if (length(group) == 1L) 1L else rep.int(seq_along(group), series$size[group])
+  placed <- placeTimes(times, index, length(group), grid, plan$typed)
   if (is.null(placed)) {
     parts <- vector("list", length(group))
     for (k in seq_along(group)) parts[[k]] <- groupWinners(plan, grid, series, group[k], masks)
@@ -98,7 +100,7 @@ groupWinners <- function(plan, grid, series, group, masks) {
   }
   slots <- length(group) * grid$slots
   routineWinners(plan, rows, placed$times, (slots - 1) * placed$step, placed$step, slots,
-                 masks, placed$beyond)
+                 masks, placed$beyond, if (!isTRUE(placed$exact)) times)
 }
 
 # The rows of the series of `group`, in the series' order.
@@ -106,16 +108,12 @@ seriesRows <- function(series, group) {
   size <- series$size[group]
   first <- series$start[group]
   if (length(group) == 1L) return(series$rows[seq.int(first, length.out = size)])
-  series$rows[sequence(size, first)]
-}
-
-# The series of each row, counted from 1 in the series' order.
-rowSeries <- function(series, rows) {
-  if (!is.null(series$index)) return(series$index)
-  index <- integer(rows)
-  index[series$rows[sequence(series$size, series$start)]] <-
-    rep.int(seq_along(series$start), series$size)
-  index
+  # Series laid out one after the other in `rows` are a run of it.
+  if (!identical(first, first[1L] + cumsum(size) - size)) {
+    return(series$rows[sequence(size, first)])
+  }
+  if (length(group) == length(series$start)) return(series$rows)
+  series$rows[seq.int(first[1L], length.out = sum(size))]
 }
 
 # The times of `count` series, each series' `times` as the routine reads them alone,
@@ -127,7 +125,7 @@ rowSeries <- function(series, rows) {
 # no slot (NaN); one of the last slot as far past its start as the next slot would be
 # takes none either: it is past `bound`, or it would reach the next series, and then it
 # is kept in `beyond`. NULL where a sum is not exact.
-placeTimes <- function(times, index, count, grid) {
+placeTimes <- function(times, index, count, grid, typed) {
   slots <- grid$slots
   if (!slots) return(list(times = rep.int(NaN, length(times)), step = 1))
   onCalendar <- !is.null(grid$calendar)
@@ -149,12 +147,17 @@ placeTimes <- function(times, index, count, grid) {
     base <- ((index - 1L) * slots + (slot - 1L)) * step
   }
   placed <- base + distance
-  if (!exactSum(placed, base, distance)) return(NULL)
+  # A sum that is not exact may make two times of a slot equal: a typed result then looks
+  # at the winners' ties, a text result has each series placed on its own.
+  exact <- exactSum(placed, base, distance)
+  if (!exact && !typed) return(NULL)
   past <- outside[times[outside] >= reach]
   # Readings the routine would not place on its own stay out.
-  if (!is.null(grid$bound) || !length(past)) return(list(times = placed, step = step))
+  if (!is.null(grid$bound) || !length(past)) {
+    return(list(times = placed, step = step, exact = exact))
+  }
   past <- past[times[past] < unplaceable]
-  list(times = placed, step = step, beyond = list(
+  list(times = placed, step = step, exact = exact, beyond = list(
     position = past, index = if (length(index) == 1L) rep.int(index, length(past)) else index[past],
     times = times[past], slots = slots))
 }
@@ -168,27 +171,20 @@ uniformSlots <- function(times, step, slots) {
   pmin(slot, slots - 1) + 1
 }
 
-# Each slot's winner of one series worked out here, where its times cannot be placed
-# exactly on a grid the routine holds: the latest time of each slot, the first row among
-# equal times.
-modelWinners <- function(plan, rows, times, grid, masks) {
-  numbers <- if (is.null(rows)) seq_along(times) else rows
-  reach <- if (is.null(grid$bound)) unplaceable else grid$bound
-  slot <- uniformSlots(times, grid$uniform, grid$slots)
-  slot[which(!(times >= 0 & times < reach))] <- NA
-  if (is.null(masks)) masks <- list(NULL)
-  winners <- vector("list", length(masks))
-  for (k in seq_along(masks)) {
-    kept <- if (is.null(rows) || is.null(masks[[k]])) masks[[k]] else masks[[k]][rows]
-    use <- which(!is.na(slot) & (if (is.null(kept)) TRUE else kept))
-    by <- use[order(slot[use], -times[use], use)]
-    first <- by[!duplicated(slot[by])]
-    winning <- rep.int(NA_integer_, grid$slots)
-    winning[slot[first]] <- numbers[first]
-    winners[[k]] <- winning
-  }
-  count <- if (!is.null(plan$count)) tabulate(slot[which(!is.na(slot))], grid$slots)
-  list(slots = winners, landed = !all(is.na(winners[[1L]])), count = count)
+# Winners where times were placed inexactly, so that two times of a slot may have come
+# to the same place: where a slot's winner shares its place with other times, the latest
+# of them in `original` times wins, the first among equal times.
+untied <- function(winning, placed, original, step) {
+  slot <- floor(placed / step)
+  slot <- slot - (slot * step > placed) + 1
+  tied <- which(placed == placed[winning][slot])
+  if (length(tied) == sum(!is.na(winning))) return(winning)
+  slot <- slot[tied]
+  shared <- tied[slot %in% slot[duplicated(slot)]]
+  by <- shared[order(slot[match(shared, tied)], -original[shared], shared)]
+  first <- by[!duplicated(slot[match(by, tied)])]
+  winning[slot[match(first, tied)]] <- first
+  winning
 }
 
 # Whether `placed` is `base` + `distance` exactly: the difference is exact, and gives the
@@ -219,7 +215,8 @@ lateWinners <- function(beyond, kept = NULL) {
 
 # The routine on the times of a group's rows: the texts of their value and meta columns,
 # or for a typed result the row numbers, read back as the winning row of each slot.
-routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyond = NULL) {
+routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyond = NULL,
+                           original = NULL) {
   if (!isTRUE(plan$typed)) {
     texts <- plan$texts
     if (!is.null(rows)) for (name in names(texts)) texts[[name]] <- texts[[name]][rows]
@@ -228,8 +225,8 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
     if (!is.null(texts$meta)) out$meta <- .subset2(result, "meta")[seq_len(slots)]
     return(list(slots = withLateTexts(out, texts, lateWinners(beyond)), landed = TRUE))
   }
-  numbers <- if (is.null(rows)) seq_len(length(times)) else rows
-  digits <- rowDigits(numbers, slots)
+  # The routine is given each time's position; the rows are read off them.
+  digits <- rowDigits(seq_len(length(times)), slots)
   if (is.null(masks)) masks <- list(NULL)
   winners <- vector("list", length(masks))
   for (k in seq_along(masks)) {
@@ -237,9 +234,10 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
     shown <- times
     if (!is.null(kept)) shown[which(!kept)] <- NaN
     winning <- rowsWinning(shown, digits, endTime, step, slots)
+    if (!is.null(original)) winning <- untied(winning, shown, original, step)
     late <- lateWinners(beyond, kept)
-    if (!is.null(late)) winning[late$slot] <- numbers[late$position]
-    winners[[k]] <- winning
+    if (!is.null(late)) winning[late$slot] <- late$position
+    winners[[k]] <- if (is.null(rows)) winning else rows[winning]
   }
   list(slots = winners, landed = !all(is.na(winners[[1L]])),
        count = if (!is.null(plan$count)) slotCounts(times, step, slots, beyond))

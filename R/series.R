@@ -95,27 +95,16 @@ hasNaAndNaN <- function(column) {
 # The rows of each distinct value of one column, the values in order() order.
 groupsOf <- function(column) {
   groups <- textGroups(column)
-  code <- NULL
   if (is.null(groups)) {
     codes <- codesOf(column)
-    code <- codes$code
-    rows <- rowsByCode(code, codes$count)
-    size <- tabulate(code, codes$count)
+    rows <- rowsByCode(codes$code, codes$count)
+    size <- tabulate(codes$code, codes$count)
     start <- cumsum(size) - size + 1L
-    # Each row's series comes with the codes: series k holds code k, or the k-th in order.
-    if (codes$ordered) return(list(rows = rows, start = start, size = size, index = code))
+    if (codes$ordered) return(list(rows = rows, start = start, size = size))
     groups <- list(rows = rows, start = start, size = size)
   }
   sequence <- valueOrder(column, groups$rows[groups$start])
-  list(rows = groups$rows, start = groups$start[sequence], size = groups$size[sequence],
-       index = if (!is.null(code)) inverseOf(sequence)[code])
-}
-
-# The position of each element in a permutation.
-inverseOf <- function(permutation) {
-  inverse <- integer(length(permutation))
-  inverse[permutation] <- seq_along(permutation)
-  inverse
+  list(rows = groups$rows, start = groups$start[sequence], size = groups$size[sequence])
 }
 
 # The rows of a long plain text column of few values, grouped by sorting the texts
