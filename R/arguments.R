@@ -14,8 +14,8 @@ isPlainNumber <- function(x) length(x) == 1L && isNumberType(x) && !isTimeLength
 numberArgument <- function(x, name, call) {
   if (is.logical(x)) {
     if (length(x) == 1L && is.na(x)) return(NA_real_)
-    refuse(call, "`%s` must be %s, not %s.", name, argumentWanted(name),
-           if (length(x) == 1L) paste("the logical", x) else describe(x))
+    refuse(call, "`%s` must be %s, not %s%s", name, argumentWanted(name),
+           if (length(x) == 1L) paste("the logical", x) else describe(x), routineTail(name))
   }
   if (!is.object(x)) return(x)
   if (inherits(x, "integer64")) return(integer64Numbers(x, sprintf("`%s`", name), call))
@@ -24,18 +24,24 @@ numberArgument <- function(x, name, call) {
 }
 
 argumentWanted <- function(name) {
-  if (name == "step") {
-    "one number, a difftime or a text such as \"5 min\""
-  } else {
-    "one number or date-time"
-  }
+  switch(name,
+         step = "one number, a difftime or a text such as \"5 min\"",
+         maxgap = "a whole number of slots >= 0, Inf, a difftime or a text such as \"10 min\"",
+         "one number or date-time")
 }
 
 refuseFactor <- function(name, call) {
   refuse(call, paste(
     "`%s` is a factor, whose codes are not %s; convert it first, for instance with",
-    "as.numeric(as.character(x))%s."), name, if (name == "step") "steps" else "times",
-    if (name == "step") "" else " or as.POSIXct(as.character(x))")
+    "as.numeric(as.character(x))%s"), name, if (name == "step") "steps" else "times",
+    if (name == "step") routineTail(name) else " or as.POSIXct(as.character(x)).")
+}
+
+# The end of an error of endTime: the routine's own words for the same input, if any. A
+# step error is told in the package's words alone, with the forms that work.
+routineTail <- function(name, words = NULL) {
+  if (name == "step") return(paste0(". ", durationForms(name)))
+  if (is.null(words)) "." else paste0(": ", words)
 }
 
 # endTime and step must each be one value the routine can read as a number; a step may
@@ -45,8 +51,8 @@ checkNumber <- function(x, name, call, obs = NULL, time = NULL) {
   if (length(x) == 1L && !is.object(x) && (is.double(x) || is.integer(x))) return(x)
   what <- argumentWanted(name)
   if (length(x) != 1L) {
-    refuse(call, "`%s` must be %s, not %s: Expecting a single value: [extent=%d].", name,
-           what, describe(x), length(x))
+    refuse(call, "`%s` must be %s, not %s%s", name, what, describe(x),
+           routineTail(name, sprintf("Expecting a single value: [extent=%d].", length(x))))
   }
   if (name == "step" && is.character(x)) return(readDuration(x, name, call))
   if (name == "step" && inherits(x, "Period")) {
@@ -66,8 +72,8 @@ checkNumber <- function(x, name, call, obs = NULL, time = NULL) {
            else paste0(instead, ", or a number"))
   }
   if (!isNumberType(x) && !inherits(x, "POSIXlt")) {
-    refuse(call, "`%s` must be %s, not %s: %s", name, what, describe(x),
-           routineTypeMessage(x))
+    refuse(call, "`%s` must be %s, not %s%s", name, what, describe(x),
+           routineTail(name, routineTypeMessage(x)))
   }
   x
 }

@@ -18,11 +18,14 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   readings, with a time column named by \code{time}; or an xts or zoo series, read as
   one series whose index is the time column and every column a value.}
 \item{step}{The distance between slot starts, as in \code{\link{reallocateTime}}: a
-  number in the time column's unit, a \code{difftime} or a text such as \code{"5 min"}.
+  number in the time column's unit, a \code{difftime} or a text such as \code{"5 min"},
+  \code{"15min"}, \code{"1 hr"}, \code{"1h"}, \code{"1d"} or \code{"hourly"}
+  (\code{"1m"}, minutes or months, is an error).
   For a column of calendar periods, a number of its own periods, or a span of their
   kind (see \sQuote{Calendar periods}).}
 \item{endTime}{\code{NULL} (the default): the grid ends with the slot of the latest
-  reading of all series. Otherwise as in \code{\link{reallocateTime}}: a date-time, or a
+  reading of all series. Otherwise as in \code{\link{reallocateTime}}: a date-time, a
+  text read as a date-time of the time column's zone (\code{"2026-03-29 03:30"}), or a
   distance from the origin.}
 \item{by}{\code{NULL} (one series), or the names of the columns that identify a series.
   For a grouped frame, its group columns; for a tsibble, its key. Other columns there
