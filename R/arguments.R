@@ -45,9 +45,8 @@ routineTail <- function(name, words = NULL) {
 }
 
 # endTime and step must each be one value the routine can read as a number; a step may
-# also be a text such as "5 min", which is read here, once, as a duration. A text endTime
-# is refused with what to give instead for the column that `time` names in `obs`.
-checkNumber <- function(x, name, call, obs = NULL, time = NULL) {
+# also be a text such as "5 min", which is read here, once, as a duration.
+checkNumber <- function(x, name, call) {
   if (length(x) == 1L && !is.object(x) && (is.double(x) || is.integer(x))) return(x)
   what <- argumentWanted(name)
   if (length(x) != 1L) {
@@ -59,17 +58,10 @@ checkNumber <- function(x, name, call, obs = NULL, time = NULL) {
     calendar <- calendarPeriod(x)
     if (!is.null(calendar)) return(calendar)
   }
+  # A text endTime of a date-time column is read by textTime() before it comes here.
   if (is.character(x)) {
-    column <- if (is.list(obs) && isName(time)) .subset2(obs, time)
-    instead <- if (inherits(column, c("POSIXct", "POSIXlt"))) {
-      sprintf("for the POSIXct `time` column `%s`, give a date-time made with as.POSIXct()",
-              time)
-    } else if (inherits(column, "Date")) {
-      sprintf("for the Date `time` column `%s`, give a date made with as.Date()", time)
-    }
-    refuse(call, "`%s` must be %s, not %s: %s.", name, what, shown(x),
-           if (is.null(instead)) "give a number, made with as.numeric() for instance"
-           else paste0(instead, ", or a number"))
+    refuse(call, "`%s` must be %s, not %s: give a number, made with as.numeric() for instance.",
+           name, what, shown(x))
   }
   if (!isNumberType(x) && !inherits(x, "POSIXlt")) {
     refuse(call, "`%s` must be %s, not %s%s", name, what, describe(x),

@@ -36,7 +36,8 @@ readText <- function(plan, origin, value, meta, metaGiven) {
       (!metaGiven || (identical(meta, "meta") && "meta" %in% names(obs)))) {
     return(readAsGiven(plan, obs))
   }
-  checkNumber(plan$endTime, "endTime", call, obs, time)
+  plan$endTime <- textTime(plan$endTime, obs, time, call)
+  checkNumber(plan$endTime, "endTime", call)
   plan$step <- checkNumber(plan$step, "step", call)
   hasMeta <- checkTextColumns(obs, by, time, value, meta, metaGiven, call, frame$grouped)
   column <- .subset2(obs, time)
@@ -92,7 +93,7 @@ readTyped <- function(plan, origin, values, naRm, late, stamp, count) {
   by <- frame$by
   time <- frame$time
   endTime <- textTime(plan$endTime, obs, time, call)
-  if (!is.null(endTime)) checkNumber(endTime, "endTime", call, obs, time)
+  if (!is.null(endTime)) checkNumber(endTime, "endTime", call)
   step <- checkNumber(plan$step, "step", call)
   checkColumns(obs, by, time, call, "`obs` must be a data frame, not %s.")
   checkBy(obs, by, time, call, frame$grouped)

@@ -33,7 +33,11 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{endTime}. Negative or missing gives an empty grid. With \code{origin}, a
   date-time \code{endTime} is a point in time, and a number or a \code{difftime} is a
   distance from \code{origin}; a \code{difftime} needs a unit of time, as a
-  \code{difftime} \code{step} does. A lubridate Duration or Period is read as a
+  \code{difftime} \code{step} does. On a date-time \code{time} column a text such as
+  \code{"2026-03-29 03:30"} is a date-time of the column's own time zone, read with
+  \code{as.POSIXct(x, tz =)} (on a \code{Date} column a date, on a column of calendar
+  periods a period of its class, such as \code{"2026 Jun"}), as in
+  \code{\link{regrid}}; elsewhere a text is an error. A lubridate Duration or Period is read as a
   \code{difftime} is, see \code{step}. An integer64 is read as its number; a factor or a
   logical (\code{TRUE}, \code{FALSE}) is an error, and \code{NA} is missing.}
 \item{step}{A single positive number: the distance between slot starts. A \code{step}
@@ -314,6 +318,10 @@ columns; \code{\link{regrid}} gives it back as its own class.
     \item{\code{endTime} not numeric}{
       \code{`endTime` must be one number or date-time, not a list of length 1: Not
       compatible with requested type: [type=list; target=double].}}
+    \item{a text \code{endTime} that is not a date-time of the \code{time} column}{
+      \code{`endTime` "tomorrow" is not a date-time that R can read: give one made with
+      as.POSIXct(x, tz = "Europe/Berlin").}; on a number column \code{... not "600":
+      give a number, made with as.numeric() for instance.}}
     \item{a \code{step} not of length one, not a number, a \code{difftime}, a
       lubridate Period or a text of the forms above}{
       \code{`step` must be one number, a difftime or a text such as "5 min", not
