@@ -71,22 +71,38 @@ checkNumber <- function(x, name, call) {
 }
 
 # The columns that `time` and `by` name, in a data frame; `notFrame` says what `obs` must
-# be otherwise.
-checkColumns <- function(obs, by, time, call, notFrame) {
+# be otherwise. A `time` left out names the column `time`: where there is none, the
+# frame's date-time columns are what to give.
+checkColumns <- function(obs, by, time, call, notFrame, timeGiven) {
   if (!is.data.frame(obs)) stopFor(call, notFrame, describe(obs))
   if (!isName(time)) stopFor(call, "`time` must be a column name, not %s.", describe(time))
   if (!time %in% names(obs)) {
-    stopFor(call, "`time` column `%s` is not in `obs`.%s", time, nearName(time, names(obs)))
+    stopFor(call, "`time` column `%s` is not in `obs`.%s%s", time, nearName(time, names(obs)),
+            if (timeGiven) "" else timeColumnsHint(obs, by))
   }
   if (!is.null(by) && !is.character(by)) {
     stopFor(call, "`by` must be column names, not %s.", describe(by))
   }
 }
 
+# " Give `time`: ..." naming the date-time columns of `obs` other than those of `by`, or
+# nothing when it has none.
+timeColumnsHint <- function(obs, by) {
+  names <- setdiff(names(obs), c(by, NA, ""))
+  timed <- vapply(names, function(name) {
+    inherits(.subset2(obs, name), c("POSIXct", "POSIXlt", "Date", names(periodUnits)))
+  }, NA)
+  found <- names[timed]
+  if (!length(found)) return("")
+  sprintf(" Give `time`: `obs` has the date-time column%s %s%s.",
+          if (length(found) > 1L) "s" else "", quotedNames(found),
+          if (length(found) == 1L) sprintf(" (`time = \"%s\"`)", found) else "")
+}
+
 # The value and meta columns of a text result: `value` must be a column, and so must an
 # explicitly given `meta`; the default "meta" is optional. TRUE when there is a meta
 # column to read.
-checkTextColumns <- function(obs, by, time, value, meta, metaGiven, call, grouped) {
+checkTextColumns <- function(obs, by, time, value, meta, metaGiven, call, frame) {
   notFrame <- if (is.null(by) && identical(time, "time") && identical(value, "item2d") &&
                   identical(meta, "meta")) {
     paste("`obs` must be a data frame when `origin` is given, `step` is a text or a",
@@ -94,7 +110,7 @@ checkTextColumns <- function(obs, by, time, value, meta, metaGiven, call, groupe
   } else {
     "`obs` must be a data frame when `by`, `time`, `value` or `meta` name its columns, not %s."
   }
-  checkColumns(obs, by, time, call, notFrame)
+  checkColumns(obs, by, time, call, notFrame, frame$timeGiven)
   if (!isName(value)) {
     stopFor(call, "`value` must be a column name, not %s.", describe(value))
   }
@@ -108,7 +124,7 @@ checkTextColumns <- function(obs, by, time, value, meta, metaGiven, call, groupe
     stopFor(call, "`meta` column `%s` is not in `obs`; `meta = NULL` means no meta column.",
             meta)
   }
-  checkBy(obs, by, c("time", "val", if (hasMeta) "meta"), call, grouped)
+  checkBy(obs, by, c("time", "val", if (hasMeta) "meta"), call, frame$grouped)
   hasMeta
 }
 

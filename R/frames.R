@@ -42,6 +42,7 @@ frameParts <- function(obs, by, time, timeGiven, call, indexed = TRUE) {
          list(obs = obs, by = seriesColumns(obs, by, call), time = time))
   parts$kind <- kind
   parts$grouped <- inherits(obs, "grouped_df")
+  parts$timeGiven <- timeGiven
   periodParts(parts, call)
 }
 

@@ -355,7 +355,11 @@ columns; \code{\link{regrid}} gives it back as its own class.
     \item{\code{obs} has the class \code{"data.frame"} but is not a list}{
       \code{Not compatible with requested type: [type=double; target=list].}}
     \item{no column \code{time}, or no column \code{item2d}}{
-      \code{Index out of bounds: [index='item2d'].}}
+      \code{Index out of bounds: [index='item2d'].} Where \code{time} is left out and
+      \code{obs} has date-time columns (\code{POSIXct}, \code{Date} or calendar
+      periods), the error names them as what to give: \code{`time` column `time` is not
+      in `obs`. Give `time`: `obs` has the date-time column `stamp` (`time = "stamp"`).},
+      in either function.}
     \item{\code{item2d} or \code{meta} a list column}{
       \code{Not compatible with STRSXP: [type=list].}}
     \item{a malformed frame whose \code{item2d} or \code{meta} is shorter than

@@ -294,3 +294,51 @@ test_that("a name of `values` or `by` that is NA or empty says which element nam
     expect_identical(conditionCall(e), k$call)
   }
 })
+
+test_that("without `time` and a column of that name, the error names the date-time columns", {
+  utc <- as.POSIXct("2026-03-01", tz = "UTC")
+  one <- data.frame(sensor = c("a", "b"), stamp = utc + c(5, 70), item2d = 1:2)
+  several <- data.frame(start = utc + c(5, 70), item2d = 1:2, day = as.Date(utc) + 0:1)
+  several$local <- as.POSIXlt(several$start)
+  none <- data.frame(sensor = c("a", "b"), t = c(5, 70), item2d = 1:2)
+  near <- data.frame(Time = utc + c(5, 70), item2d = 1:2)
+  cases <- list(
+    list(obs = one, found = c("the date-time column `stamp`", "(`time = \"stamp\"`)")),
+    list(obs = several, found = "the date-time columns `start`, `day`, `local`"),
+    # A series column is not what to give as `time`.
+    list(obs = several, by = "day", found = "the date-time columns `start`, `local`"),
+    list(obs = near, found = "the date-time column `Time`", near = "Did you mean `Time`?"),
+    list(obs = none, found = NULL))
+  if (suppressWarnings(requireNamespace("tsibble", quietly = TRUE))) {
+    months <- data.frame(month = tsibble::yearmonth(as.Date(utc) + c(0, 40)), item2d = 1:2)
+    cases <- c(cases, list(list(obs = months, found = "the date-time column `month`")))
+  }
+  for (k in cases) {
+    obs <- k$obs
+    by <- k$by
+    calls <- list(quote(regrid(obs, 60, by = by)),
+                  quote(reallocateTime(obs, 600, 60, by = by)),
+                  quote(reallocateTime(obs, 600, 60, by = by, origin = utc)))
+    for (call in calls) {
+      info <- paste(deparse(call), toString(names(obs)))
+      e <- failure(eval(call))
+      # The call the routine reads as given, with nothing to offer, has its words alone.
+      asGiven <- is.null(k$found) && identical(call, calls[[2]])
+      expect_mentions(e, c(if (asGiven) "[index='time']" else "`time` column `time` is not in",
+                           k$found, if (!identical(call, calls[[2]])) k$near), info = info)
+      if (is.null(k$found)) expect_no_match(conditionMessage(e), "Give `time`", info = info)
+      expect_identical(conditionCall(e), call, info = info)
+    }
+    # A `time` given is the column asked for: nothing else is offered.
+    e <- failure(regrid(obs, 60, time = "time"))
+    expect_no_match(conditionMessage(e), "date-time column", info = toString(names(obs)))
+    e <- failure(reallocateTime(obs, 600, 60, time = "time"))
+    expect_no_match(conditionMessage(e), "date-time column", info = toString(names(obs)))
+  }
+  # The call the routine reads as given keeps its class and its words at the end.
+  e <- failure(reallocateTime(one, 600, 60))
+  expect_s3_class(e, "Rcpp::index_out_of_bounds")
+  expect_true(endsWith(conditionMessage(e), "Index out of bounds: [index='time']."))
+  expect_identical(conditionMessage(failure(reallocateTime(none, 600, 60))),
+                   "Index out of bounds: [index='time'].")
+})
