@@ -62,8 +62,9 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   dplyr grouped frame, \code{NULL} means its group columns: each group of rows is a
   series, in the order of \code{dplyr::group_data()}.
   Naming other columns than the groups there is an error (leave \code{by} out, or
-  ungroup first). For a tsibble, \code{NULL} means its key, and \code{time} left out
-  its index; other columns there are an error.}
+  ungroup first). For a tsibble, \code{NULL} means its key (other columns there are an
+  error), and \code{time} left out its index; another \code{time} column, not of the
+  key, gives a tsibble indexed by its slot starts.}
 \item{time, value, meta}{The names of the columns that play the parts of \code{time},
   \code{item2d} and \code{meta}. \code{meta = NULL} means no meta column; a
   \code{meta} that you give and that names no column is an error, while the default

@@ -36,7 +36,8 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   \code{yearmon} and \code{yearqtr}. A logical column is read as 1 and 0, with a
   warning that names it, and a complex one as its real part, as in
   \code{\link{reallocateTime}}; a column of any other class is an error. For a
-  tsibble, its index (another name is an error); for an xts or zoo, the name its index
+  tsibble, its index unless another column is given, whose slot starts then index the
+  result (a key column is an error); for an xts or zoo, the name its index
   is read under, \code{"time"} unless given (a column of that name is an error).}
 \item{values}{\code{NULL} (the default): every column but \code{time} and the series
   columns. Otherwise the names of the value columns to re-grid.}
@@ -125,8 +126,9 @@ with its levels, \code{Date}, \code{POSIXct} with its zone, \code{difftime} with
 units, integer64, or any class whose own \code{[} keeps it). \code{obs} is not modified.
 
 Each kind is rebuilt by its own package: a tibble, a data.table, a grouped frame with
-the same groups, a tsibble with the same key and index and the grid's step as its
-interval (a date-time step in hours, minutes and seconds), an xts or zoo indexed by the
+the same groups, a tsibble with the same key, indexed by the slot starts of its index
+or of the \code{time} given (its index then a value column like any other), with the
+grid's step as its interval (a date-time step in hours, minutes and seconds), an xts or zoo indexed by the
 slot starts, with its column names and, for an xts, its time zone. An xts or zoo holds
 one storage type, so its values come back as that type. What a kind keeps beside its
 rows is not carried over: a data.table comes back without the key and indices of
@@ -143,7 +145,9 @@ gives one interval (in a zone that keeps one offset, such as UTC, a day is
 \code{24h}); and slot starts that are not whole steps apart, as the single-precision
 starts of a step such as 0.1 are not. So \code{tsibble::has_gaps()} is \code{FALSE}
 on every result, and
-\code{tsibble::fill_gaps()} gives it back as it is.
+\code{tsibble::fill_gaps()} gives it back as it is. A \code{time} column whose slot
+starts a tsibble cannot be indexed by, an integer64 one, is an error that says so and
+names \code{tibble::as_tibble(obs)}, to re-grid a tibble instead.
 }
 \seealso{\code{\link{reallocateTime}}, the routine's text result.}
 \examples{
