@@ -41,18 +41,28 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   is read under, \code{"time"} unless given (a column of that name is an error).}
 \item{values}{\code{NULL} (the default): every column but \code{time} and the series
   columns. Otherwise the names of the value columns to re-grid.}
-\item{origin}{\code{NULL} (the default): on a \code{POSIXct} column, midnight, in the
-  column's time zone, of the earliest reading's day; on a \code{Date} column, the
-  earliest reading's day (1970-01-01 when no reading has a time), and with a calendar
-  \code{step} of weeks, months, quarters or years the start of that reading's week (its
-  Monday), month, quarter or year; on a column of periods, the earliest reading's period
-  (or its quarter or year, for a step of quarters or years); on a \code{difftime}
-  column, 0 of its units; on numbers, 0. Otherwise as in \code{\link{reallocateTime}}.}
+\item{origin}{\code{NULL} (the default): on a \code{POSIXct} or \code{Date} column,
+  the start of the earliest reading's day in the column's time zone (midnight, or the
+  first instant after it where a change of clock skips midnight); with a \code{step} of
+  weeks, months, quarters or years (a text such as \code{"2 weeks"} or
+  \code{"monthly"}, or a lubridate Period), the start of that reading's week, its
+  Monday; of its month, the 1st; of its quarter, 1 January, April, July or October; or
+  of its year, 1 January. A fixed step (\code{"24 hours"}, a \code{difftime} of 7 days)
+  starts on the day. Where no reading has a time, the day is that of 1970-01-01 00:00
+  UTC in the column's zone. On a column of periods, the earliest reading's period (or
+  its quarter or year, for a step of quarters or years); on a \code{difftime} column, 0
+  of its units; on an integer64 column, an integer64 0; on numbers, 0. Otherwise as in
+  \code{\link{reallocateTime}}.}
 \item{fill}{\code{"none"}, or \code{"last"}: a slot that no reading reached takes the
   values of the reading carried from the nearest earlier slot of its series, at most
   \code{maxgap} slots before it.}
 \item{maxgap}{As in \code{\link{reallocateTime}}: a whole number of slots, \code{Inf},
-  or on a date-time grid a span such as \code{"10 min"}.}
+  or on a date-time grid a span such as \code{"10 min"}. A value is carried to the
+  slots at most \code{maxgap} slots after its own, so the first \code{maxgap} slots of a
+  longer gap are filled and the rest stay empty, where \code{zoo::na.locf(maxgap =)}
+  leaves a run of more than \code{maxgap} missing values unfilled altogether: with
+  \code{maxgap = 2}, a value followed by five empty slots fills two of them here, none
+  there.}
 \item{na.rm}{\code{FALSE} (the default): one reading per slot gives every value column,
   its missing values included. \code{TRUE}: each column gets its own last non-missing
   value in the slot, and with \code{fill = "last"} carries its own last value.}
