@@ -14,8 +14,8 @@ isPlainNumber <- function(x) length(x) == 1L && isNumberType(x) && !isTimeLength
 numberArgument <- function(x, name, call) {
   if (is.logical(x)) {
     if (length(x) == 1L && is.na(x)) return(NA_real_)
-    refuse(call, "`%s` must be %s, not %s.", name, argumentWanted(name),
-           if (length(x) == 1L) paste("the logical", x) else describe(x))
+    refuse(call, "`%s` must be %s, not %s%s", name, argumentWanted(name),
+           if (length(x) == 1L) paste("the logical", x) else describe(x), routineTail(name))
   }
   if (!is.object(x)) return(x)
   if (inherits(x, "integer64")) return(integer64Numbers(x, sprintf("`%s`", name), call))
@@ -24,71 +24,85 @@ numberArgument <- function(x, name, call) {
 }
 
 argumentWanted <- function(name) {
-  if (name == "step") {
-    "one number, a difftime or a text such as \"5 min\""
-  } else {
-    "one number or date-time"
-  }
+  switch(name,
+         step = "one number, a difftime or a text such as \"5 min\"",
+         maxgap = "a whole number of slots >= 0, Inf, a difftime or a text such as \"10 min\"",
+         "one number or date-time")
 }
 
 refuseFactor <- function(name, call) {
   refuse(call, paste(
     "`%s` is a factor, whose codes are not %s; convert it first, for instance with",
-    "as.numeric(as.character(x))%s."), name, if (name == "step") "steps" else "times",
-    if (name == "step") "" else " or as.POSIXct(as.character(x))")
+    "as.numeric(as.character(x))%s"), name, if (name == "step") "steps" else "times",
+    if (name == "step") routineTail(name) else " or as.POSIXct(as.character(x)).")
+}
+
+# The end of an error of endTime: the routine's own words for the same input, if any. A
+# step error is told in the package's words alone, with the forms that work.
+routineTail <- function(name, words = NULL) {
+  if (name == "step") return(paste0(". ", durationForms(name)))
+  if (is.null(words)) "." else paste0(": ", words)
 }
 
 # endTime and step must each be one value the routine can read as a number; a step may
-# also be a text such as "5 min", which is read here, once, as a duration. A text endTime
-# is refused with what to give instead for the column that `time` names in `obs`.
-checkNumber <- function(x, name, call, obs = NULL, time = NULL) {
+# also be a text such as "5 min", which is read here, once, as a duration.
+checkNumber <- function(x, name, call) {
   if (length(x) == 1L && !is.object(x) && (is.double(x) || is.integer(x))) return(x)
   what <- argumentWanted(name)
   if (length(x) != 1L) {
-    refuse(call, "`%s` must be %s, not %s: Expecting a single value: [extent=%d].", name,
-           what, describe(x), length(x))
+    refuse(call, "`%s` must be %s, not %s%s", name, what, describe(x),
+           routineTail(name, sprintf("Expecting a single value: [extent=%d].", length(x))))
   }
   if (name == "step" && is.character(x)) return(readDuration(x, name, call))
   if (name == "step" && inherits(x, "Period")) {
     calendar <- calendarPeriod(x)
     if (!is.null(calendar)) return(calendar)
   }
+  # A text endTime of a date-time column is read by textTime() before it comes here.
   if (is.character(x)) {
-    column <- if (is.list(obs) && isName(time)) .subset2(obs, time)
-    instead <- if (inherits(column, c("POSIXct", "POSIXlt"))) {
-      sprintf("for the POSIXct `time` column `%s`, give a date-time made with as.POSIXct()",
-              time)
-    } else if (inherits(column, "Date")) {
-      sprintf("for the Date `time` column `%s`, give a date made with as.Date()", time)
-    }
-    refuse(call, "`%s` must be %s, not %s: %s.", name, what, shown(x),
-           if (is.null(instead)) "give a number, made with as.numeric() for instance"
-           else paste0(instead, ", or a number"))
+    refuse(call, "`%s` must be %s, not %s: give a number, made with as.numeric() for instance.",
+           name, what, shown(x))
   }
   if (!isNumberType(x) && !inherits(x, "POSIXlt")) {
-    refuse(call, "`%s` must be %s, not %s: %s", name, what, describe(x),
-           routineTypeMessage(x))
+    refuse(call, "`%s` must be %s, not %s%s", name, what, describe(x),
+           routineTail(name, routineTypeMessage(x)))
   }
   x
 }
 
 # The columns that `time` and `by` name, in a data frame; `notFrame` says what `obs` must
-# be otherwise.
-checkColumns <- function(obs, by, time, call, notFrame) {
+# be otherwise. A `time` left out names the column `time`: where there is none, the
+# frame's date-time columns are what to give.
+checkColumns <- function(obs, by, time, call, notFrame, timeGiven) {
   if (!is.data.frame(obs)) stopFor(call, notFrame, describe(obs))
   if (!isName(time)) stopFor(call, "`time` must be a column name, not %s.", describe(time))
   if (!time %in% names(obs)) {
-    stopFor(call, "`time` column `%s` is not in `obs`.%s", time, nearName(time, names(obs)))
+    stopFor(call, "`time` column `%s` is not in `obs`.%s%s", time, nearName(time, names(obs)),
+            if (timeGiven) "" else timeColumnsHint(obs, by))
   }
   if (!is.null(by) && !is.character(by)) {
     stopFor(call, "`by` must be column names, not %s.", describe(by))
   }
 }
 
+# " Give `time`: ..." naming the date-time columns of `obs` other than those of `by`, or
+# nothing when it has none.
+timeColumnsHint <- function(obs, by) {
+  names <- setdiff(names(obs), c(by, NA, ""))
+  timed <- vapply(names, function(name) {
+    inherits(.subset2(obs, name), c("POSIXct", "POSIXlt", "Date", names(periodUnits)))
+  }, NA)
+  found <- names[timed]
+  if (!length(found)) return("")
+  sprintf(" Give `time`: `obs` has the date-time column%s %s%s.",
+          if (length(found) > 1L) "s" else "", quotedNames(found),
+          if (length(found) == 1L) sprintf(" (`time = \"%s\"`)", found) else "")
+}
+
 # The value and meta columns of a text result: `value` must be a column, and so must an
 # explicitly given `meta`; the default "meta" is optional. TRUE when there is a meta
 # column to read.
-checkTextColumns <- function(obs, by, time, value, meta, metaGiven, call, grouped) {
+checkTextColumns <- function(obs, by, time, value, meta, metaGiven, call, frame) {
   notFrame <- if (is.null(by) && identical(time, "time") && identical(value, "item2d") &&
                   identical(meta, "meta")) {
     paste("`obs` must be a data frame when `origin` is given, `step` is a text or a",
@@ -96,7 +110,7 @@ checkTextColumns <- function(obs, by, time, value, meta, metaGiven, call, groupe
   } else {
     "`obs` must be a data frame when `by`, `time`, `value` or `meta` name its columns, not %s."
   }
-  checkColumns(obs, by, time, call, notFrame)
+  checkColumns(obs, by, time, call, notFrame, frame$timeGiven)
   if (!isName(value)) {
     stopFor(call, "`value` must be a column name, not %s.", describe(value))
   }
@@ -110,7 +124,7 @@ checkTextColumns <- function(obs, by, time, value, meta, metaGiven, call, groupe
     stopFor(call, "`meta` column `%s` is not in `obs`; `meta = NULL` means no meta column.",
             meta)
   }
-  checkBy(obs, by, c("time", "val", if (hasMeta) "meta"), call, grouped)
+  checkBy(obs, by, c("time", "val", if (hasMeta) "meta"), call, frame$grouped)
   hasMeta
 }
 

@@ -1,24 +1,57 @@
 secondsPer <- c(secs = 1, mins = 60, hours = 3600, days = 86400, weeks = 604800)
 
-# A duration given as a text such as "30 sec", "5 min", "2 hours", "1 day" or "1 week",
-# read once: its amount, its unit and the text it was read from.
+# The units of a text duration by the words users write for them; a plural ends in "s"
+# from three letters on, so that "ms" is not read as "m". "m" alone is minutes to some
+# and months to others, and is refused.
+unitWords <- c(s = "secs", sec = "secs", second = "secs", min = "mins", minute = "mins",
+               h = "hours", hr = "hours", hour = "hours", d = "days", day = "days",
+               w = "weeks", wk = "weeks", week = "weeks", month = "months",
+               q = "quarters", qtr = "quarters", quarter = "quarters",
+               y = "years", yr = "years", year = "years")
+
+# One step of a unit, in a word with no amount.
+everyWords <- c(hourly = "hours", daily = "days", weekly = "weeks", monthly = "months",
+                quarterly = "quarters", yearly = "years")
+
+# The forms a text duration takes, said after any error of `name` ("step", "maxgap").
+durationForms <- function(name) {
+  sprintf(paste(
+    "A text `%s` is an amount and a unit (\"30 sec\" or \"30s\", \"15 min\" or \"15min\",",
+    "\"2 hours\", \"2 hrs\" or \"2h\", \"1 day\" or \"1d\", \"1 week\" or \"1w\", \"1 month\",",
+    "\"1 quarter\" or \"1q\", \"1 year\" or \"1y\"), or one of \"hourly\", \"daily\",",
+    "\"weekly\", \"monthly\", \"quarterly\" and \"yearly\"."), name)
+}
+
+# A duration given as a text such as "30 sec", "5 min", "2 hrs", "1d" or "weekly", read
+# once: its amount, its unit and the text it was read from.
 readDuration <- function(x, name, call) {
   parts <- if (!is.na(x)) regmatches(x, regexec(paste0(
     "^\\s*([-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?)?\\s*([[:alpha:]]+)\\s*$"),
     x))[[1L]]
-  names <- c(sec = "secs", second = "secs", min = "mins", minute = "mins",
-             hour = "hours", day = "days", week = "weeks", month = "months",
-             quarter = "quarters", year = "years")
-  word <- sub("s$", "", tolower(parts[5L]))
-  unit <- if (length(parts)) names[word]
-  if (!length(parts) || is.na(unit)) {
-    refuse(call, paste(
-      "`%s` must be a number, a difftime or a text such as \"30 sec\", \"5 min\",",
-      "\"2 hours\", \"1 day\", \"1 week\" or \"1 month\", not \"%s\": %s"), name, x,
-      routineTypeMessage(x))
+  word <- tolower(parts[5L])
+  given <- length(parts) && nzchar(parts[2L])
+  if (length(parts) && word == "m") ambiguousMinutes(x, parts[2L], name, call)
+  unit <- if (!length(parts)) NA else if (given) wordUnit(word) else {
+    if (word %in% names(everyWords)) everyWords[[word]] else wordUnit(word)
   }
-  list(amount = if (nzchar(parts[2L])) as.double(parts[2L]) else 1, unit = unname(unit),
-       text = x)
+  if (is.na(unit)) {
+    refuse(call, "`%s` must be %s, not \"%s\". %s", name, argumentWanted(name), x,
+           durationForms(name))
+  }
+  list(amount = if (given) as.double(parts[2L]) else 1, unit = unit, text = x)
+}
+
+# The unit a word names, in the singular or plural: NA for none.
+wordUnit <- function(word) {
+  unit <- unitWords[word]
+  if (is.na(unit) && nchar(word) > 2L) unit <- unitWords[sub("s$", "", word)]
+  unname(unit)
+}
+
+ambiguousMinutes <- function(x, amount, name, call) {
+  if (!nzchar(amount)) amount <- "1"
+  refuse(call, "`%s` \"%s\" could be minutes or months: write \"%s min\" or \"%s %s\".",
+         name, x, amount, amount, if (as.double(amount) == 1) "month" else "months")
 }
 
 isDuration <- function(x) is.list(x) && !is.object(x) && !is.null(x$unit)

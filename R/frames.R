@@ -30,9 +30,10 @@ frameKind <- function(obs) {
 plainFrame <- list(kind = "data.frame")
 
 # `obs` as the plan reads it, its kind, and the columns that play `by` and `time`: a
-# grouped frame's groups play `by`, a tsibble's key and index `by` and `time`, and an
-# xts or zoo is read as a frame of its index and its columns, where `indexed` allows it.
-# A time column of calendar periods is read as Dates (see periodParts()).
+# grouped frame's groups play `by`, a tsibble's key `by` and its index `time` (unless
+# another is given), and an xts or zoo is read as a frame of its index and its columns,
+# where `indexed` allows it. A time column of calendar periods is read as Dates (see
+# periodParts()).
 frameParts <- function(obs, by, time, timeGiven, call, indexed = TRUE) {
   kind <- frameKind(obs)
   parts <- switch(kind$kind,
@@ -42,6 +43,7 @@ frameParts <- function(obs, by, time, timeGiven, call, indexed = TRUE) {
          list(obs = obs, by = seriesColumns(obs, by, call), time = time))
   parts$kind <- kind
   parts$grouped <- inherits(obs, "grouped_df")
+  parts$timeGiven <- timeGiven
   periodParts(parts, call)
 }
 
@@ -50,7 +52,7 @@ asKind <- function(result, plan) {
   kind <- plan$kind
   time <- if (is.null(plan$names$time)) "time" else plan$names$time
   switch(kind$kind,
-         tsibble = asTsibble(result, kind, time, plan$step, plan$axis),
+         tsibble = asTsibble(result, kind, time, plan$step, plan$axis, plan$call),
          xts = , zoo = asIndexed(result, kind, time),
          grouped_df = dplyr::grouped_df(asTibble(result), kind$groups, drop = kind$drop),
          # setDT() leaves room for new columns, so that `:=` works on the result at once.

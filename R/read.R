@@ -36,9 +36,10 @@ readText <- function(plan, origin, value, meta, metaGiven) {
       (!metaGiven || (identical(meta, "meta") && "meta" %in% names(obs)))) {
     return(readAsGiven(plan, obs))
   }
-  checkNumber(plan$endTime, "endTime", call, obs, time)
+  plan$endTime <- textTime(plan$endTime, obs, time, call)
+  checkNumber(plan$endTime, "endTime", call)
   plan$step <- checkNumber(plan$step, "step", call)
-  hasMeta <- checkTextColumns(obs, by, time, value, meta, metaGiven, call, frame$grouped)
+  hasMeta <- checkTextColumns(obs, by, time, value, meta, metaGiven, call, frame)
   column <- .subset2(obs, time)
   plan$axis <- timeAxis(column, time, origin, call)
   plan <- readGrid(plan, column, plan$endTime)
@@ -63,6 +64,7 @@ readAsGiven <- function(plan, obs) {
   call <- plan$call
   plan$axis <- numberAxis
   column <- if (is.list(obs)) .subset2(obs, "time")
+  if (is.null(column) && !plan$frame$timeGiven) noTimeColumn(obs, call)
   if (is.object(column) || is.character(column) || is.list(column) || is.logical(column)) {
     plan$axis <- timeAxis(column, "time", NULL, call)
     if (inherits(column, "POSIXlt")) obs <- withColumn(obs, "time", as.POSIXct(column))
@@ -82,6 +84,18 @@ readAsGiven <- function(plan, obs) {
   readFill(plan)
 }
 
+# The routine's error for a data frame without a column `time`, where the frame has
+# date-time columns to give as `time` instead.
+noTimeColumn <- function(obs, call) {
+  if (!is.list(obs) || !is.data.frame(obs)) return(invisible())
+  hint <- timeColumnsHint(obs, NULL)
+  if (nzchar(hint)) {
+    routineError("Rcpp::index_out_of_bounds", call,
+                 "`time` column `time` is not in `obs`.%s Index out of bounds: [index='time'].",
+                 hint)
+  }
+}
+
 # The plan of a typed result: the value columns under their own names, the winner rule
 # for missing values and late readings, and a grid over the data's own range when
 # `endTime` or `origin` is not given.
@@ -92,9 +106,9 @@ readTyped <- function(plan, origin, values, naRm, late, stamp, count) {
   by <- frame$by
   time <- frame$time
   endTime <- textTime(plan$endTime, obs, time, call)
-  if (!is.null(endTime)) checkNumber(endTime, "endTime", call, obs, time)
+  if (!is.null(endTime)) checkNumber(endTime, "endTime", call)
   step <- checkNumber(plan$step, "step", call)
-  checkColumns(obs, by, time, call, "`obs` must be a data frame, not %s.")
+  checkColumns(obs, by, time, call, "`obs` must be a data frame, not %s.", frame$timeGiven)
   checkBy(obs, by, time, call, frame$grouped)
   names <- valueNames(obs, values, time, by, call)
   if (!isFlag(naRm)) stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))

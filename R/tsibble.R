@@ -1,6 +1,7 @@
-# A tsibble is read through its key and index: the key plays `by`, the index `time`.
-# The result is a tsibble again, with the same key, its index the slot starts and its
-# interval the grid's step. tsibble is looked up when the call runs, not a dependency.
+# A tsibble is read through its key and index: the key plays `by`, the index `time`
+# unless another time column is given. The result is a tsibble again, with the same key,
+# its index the slot starts and its interval the grid's step. tsibble is looked up when
+# the call runs, not a dependency.
 
 tsibbleKind <- function(obs) {
   list(kind = "tsibble", key = tsibble::key_vars(obs), index = tsibble::index_var(obs),
@@ -8,14 +9,16 @@ tsibbleKind <- function(obs) {
        groups = if (inherits(obs, "grouped_df")) groupColumns(obs))
 }
 
-# `by` and `time` of a tsibble: its key and index when left out; given, they must be them.
+# `by` and `time` of a tsibble: its key and index when left out. A `by` given must be its
+# key; a `time` given may be another column, whose slots index the result, but not one of
+# the key, which a tsibble cannot be indexed by as well.
 tsibbleParts <- function(obs, kind, by, time, timeGiven, call) {
   key <- kind$key
   keyNames <- if (length(key)) quotedNames(key) else "no column"
-  if (timeGiven && !identical(time, kind$index)) {
-    stopFor(call, paste("`time` names %s, but `obs` is a tsibble indexed by `%s`: leave",
-                        "`time` out to use its index, or make `obs` a tibble first."),
-            quotedNames(time), kind$index)
+  if (timeGiven && isName(time) && time %in% key) {
+    stopFor(call, paste("`time` names `%s`, a key column of the tsibble `obs`: its slots",
+                        "cannot index a tsibble keyed by it. Give another `time`, or",
+                        "re-grid tibble::as_tibble(obs) with `by` for a tibble."), time)
   }
   if (!is.null(by) && !(is.character(by) && length(by) == length(key) && setequal(by, key))) {
     stopFor(call, paste("`by` names %s, but `obs` is a tsibble keyed by %s: leave `by` out",
@@ -27,13 +30,15 @@ tsibbleParts <- function(obs, kind, by, time, timeGiven, call) {
                         "first; its key gives the series."),
             quotedNames(kind$groups), keyNames)
   }
-  list(obs = obs, by = if (length(key)) (if (is.null(by)) key else by), time = kind$index)
+  list(obs = obs, by = if (length(key)) (if (is.null(by)) key else by),
+       time = if (timeGiven) time else kind$index)
 }
 
 # The result as a tsibble keyed as `obs` was, indexed by the slot starts in `time`. A
 # grouped tsibble, grouped by its key, comes back grouped by it.
-asTsibble <- function(result, kind, time, step, axis) {
+asTsibble <- function(result, kind, time, step, axis, call) {
   times <- .subset2(result, time)
+  if (!identical(axis$name, kind$index)) indexable(times, axis$name, call)
   interval <- if (length(times) && is.finite(routineNumber(step))) {
     stepInterval(times, routineNumber(step), axis)
   } else {
@@ -43,6 +48,16 @@ asTsibble <- function(result, kind, time, step, axis) {
                                   index = !!as.name(time), interval = interval,
                                   .drop = kind$drop)
   if (length(kind$groups)) tsibble::group_by_key(built) else built
+}
+
+# Slot starts of a time column other than the index must be of a class tsibble takes as
+# an index, which integer64 is not.
+indexable <- function(times, name, call) {
+  if (!isFALSE(tsibble::index_valid(times))) return(invisible())
+  stopFor(call, paste(
+    "A tsibble cannot be indexed by the slot starts of `time` column `%s`, of class %s:",
+    "re-grid tibble::as_tibble(obs) for a tibble of them, or convert `%s` first, with",
+    "as.numeric() or as.POSIXct() for instance."), name, class(times)[1L], name)
 }
 
 # The grid's step as a tsibble interval, in the index's own terms: a period index in its

@@ -33,17 +33,27 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{endTime}. Negative or missing gives an empty grid. With \code{origin}, a
   date-time \code{endTime} is a point in time, and a number or a \code{difftime} is a
   distance from \code{origin}; a \code{difftime} needs a unit of time, as a
-  \code{difftime} \code{step} does. A lubridate Duration or Period is read as a
+  \code{difftime} \code{step} does. On a date-time \code{time} column a text such as
+  \code{"2026-03-29 03:30"} is a date-time of the column's own time zone, read with
+  \code{as.POSIXct(x, tz =)} (on a \code{Date} column a date, on a column of calendar
+  periods a period of its class, such as \code{"2026 Jun"}), as in
+  \code{\link{regrid}}; elsewhere a text is an error. A lubridate Duration or Period is read as a
   \code{difftime} is, see \code{step}. An integer64 is read as its number; a factor or a
   logical (\code{TRUE}, \code{FALSE}) is an error, and \code{NA} is missing.}
 \item{step}{A single positive number: the distance between slot starts. A \code{step}
   of \code{NA} or \code{NaN} gives one slot, at 0. On a date-time axis (a
   \code{POSIXct} or \code{Date} \code{time} column, or a date-time \code{origin}) it
-  may also be a \code{difftime} or a text such as \code{"30 sec"}, \code{"5 min"},
-  \code{"2 hours"}, \code{"1 day"}, \code{"1 week"}, \code{"1 month"},
-  \code{"1 quarter"} or \code{"1 year"} (singular or plural; also
-  \code{"second"} and \code{"minute"}); a number is then in the axis' unit, seconds or
-  days. A lubridate Duration is read as its seconds, a Period of seconds, minutes and
+  may also be a \code{difftime} or a text: an amount and a unit, with or without a
+  space, in any case, the unit singular or plural (\code{"30 sec"}, \code{"30s"},
+  \code{"15min"}, \code{"2 hrs"}, \code{"1d"}, \code{"3 months"}). The units are
+  \code{"s"}, \code{"sec"}, \code{"second"}; \code{"min"}, \code{"minute"};
+  \code{"h"}, \code{"hr"}, \code{"hour"}; \code{"d"}, \code{"day"}; \code{"w"},
+  \code{"wk"}, \code{"week"}; \code{"month"}; \code{"q"}, \code{"qtr"},
+  \code{"quarter"}; \code{"y"}, \code{"yr"}, \code{"year"}. A word alone is one step
+  of its unit: \code{"hour"}, or \code{"hourly"}, \code{"daily"}, \code{"weekly"},
+  \code{"monthly"}, \code{"quarterly"}, \code{"yearly"}. \code{"m"}, minutes to some
+  and months to others, is an error that names both. A number is then in the axis'
+  unit, seconds or days. A lubridate Duration is read as its seconds, a Period of seconds, minutes and
   hours as its length; a Period of days or longer, whose length depends on the
   calendar, is an error. An integer64 is read as its number; a factor or a logical (\code{TRUE},
   \code{FALSE}) is an error, and \code{NA} is missing.}
@@ -52,8 +62,9 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   dplyr grouped frame, \code{NULL} means its group columns: each group of rows is a
   series, in the order of \code{dplyr::group_data()}.
   Naming other columns than the groups there is an error (leave \code{by} out, or
-  ungroup first). For a tsibble, \code{NULL} means its key, and \code{time} left out
-  its index; other columns there are an error.}
+  ungroup first). For a tsibble, \code{NULL} means its key (other columns there are an
+  error), and \code{time} left out its index; another \code{time} column, not of the
+  key, gives a tsibble indexed by its slot starts.}
 \item{time, value, meta}{The names of the columns that play the parts of \code{time},
   \code{item2d} and \code{meta}. \code{meta = NULL} means no meta column; a
   \code{meta} that you give and that names no column is an error, while the default
@@ -302,13 +313,25 @@ columns; \code{\link{regrid}} gives it back as its own class.
   checked first, then \code{step}, then
   \code{obs}, then its columns, then the grid. The messages a user can meet:
   \describe{
-    \item{\code{endTime} or \code{step} not of length one}{
+    \item{\code{endTime} not of length one}{
       \code{`endTime` must be one number or date-time, not a double of length 2:
       Expecting a single value: [extent=2].}}
-    \item{\code{endTime} or \code{step} not numeric (for \code{step}, nor a
-      \code{difftime} or a text such as \code{"5 min"})}{
-      \code{`endTime` must be one number or date-time, not a character of length 1: Not
-      compatible with requested type: [type=character; target=double].}}
+    \item{\code{endTime} not numeric}{
+      \code{`endTime` must be one number or date-time, not a list of length 1: Not
+      compatible with requested type: [type=list; target=double].}}
+    \item{a text \code{endTime} that is not a date-time of the \code{time} column}{
+      \code{`endTime` "tomorrow" is not a date-time that R can read: give one made with
+      as.POSIXct(x, tz = "Europe/Berlin").}; on a number column \code{... not "600":
+      give a number, made with as.numeric() for instance.}}
+    \item{a \code{step} not of length one, not a number, a \code{difftime}, a
+      lubridate Period or a text of the forms above}{
+      \code{`step` must be one number, a difftime or a text such as "5 min", not
+      "fortnightly". A text `step` is an amount and a unit ("30 sec" or "30s", ...), or one
+      of "hourly", "daily", "weekly", "monthly", "quarterly" and "yearly".}: every error
+      of what \code{step} is lists the forms that work, and so does one of a text
+      \code{maxgap}.}
+    \item{a \code{step} or \code{maxgap} of \code{"1m"}}{
+      \code{`step` "1m" could be minutes or months: write "1 min" or "1 month".}}
     \item{a \code{time} column that is a factor, a text or a list}{
       \code{`time` column `stamp` is a factor, whose codes are not times; convert it
       first, ...}, or \code{... must be numeric, Date or POSIXct, not a character of
@@ -333,7 +356,11 @@ columns; \code{\link{regrid}} gives it back as its own class.
     \item{\code{obs} has the class \code{"data.frame"} but is not a list}{
       \code{Not compatible with requested type: [type=double; target=list].}}
     \item{no column \code{time}, or no column \code{item2d}}{
-      \code{Index out of bounds: [index='item2d'].}}
+      \code{Index out of bounds: [index='item2d'].} Where \code{time} is left out and
+      \code{obs} has date-time columns (\code{POSIXct}, \code{Date} or calendar
+      periods), the error names them as what to give: \code{`time` column `time` is not
+      in `obs`. Give `time`: `obs` has the date-time column `stamp` (`time = "stamp"`).},
+      in either function.}
     \item{\code{item2d} or \code{meta} a list column}{
       \code{Not compatible with STRSXP: [type=list].}}
     \item{a malformed frame whose \code{item2d} or \code{meta} is shorter than
@@ -348,8 +375,8 @@ columns; \code{\link{regrid}} gives it back as its own class.
   }
   These conditions from the R function carry the class the routine gives for such
   input (\code{"Rcpp::not_compatible"} and the rest), the fields \code{message},
-  \code{call} and \code{cppstack}, and end with the routine's own words where it
-  refuses the same input; a bare \code{.Call} of the routine keeps its own message.
+  \code{call} and \code{cppstack}, and, but for those of \code{step}, end with the
+  routine's own words where it refuses the same input; a bare \code{.Call} of the routine keeps its own message.
   Names that are not columns are plain errors. Observations that cannot be placed
   (negative, missing or huge times) are skipped without a message or a warning.
 }

@@ -18,11 +18,14 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   readings, with a time column named by \code{time}; or an xts or zoo series, read as
   one series whose index is the time column and every column a value.}
 \item{step}{The distance between slot starts, as in \code{\link{reallocateTime}}: a
-  number in the time column's unit, a \code{difftime} or a text such as \code{"5 min"}.
+  number in the time column's unit, a \code{difftime} or a text such as \code{"5 min"},
+  \code{"15min"}, \code{"1 hr"}, \code{"1h"}, \code{"1d"} or \code{"hourly"}
+  (\code{"1m"}, minutes or months, is an error).
   For a column of calendar periods, a number of its own periods, or a span of their
   kind (see \sQuote{Calendar periods}).}
 \item{endTime}{\code{NULL} (the default): the grid ends with the slot of the latest
-  reading of all series. Otherwise as in \code{\link{reallocateTime}}: a date-time, or a
+  reading of all series. Otherwise as in \code{\link{reallocateTime}}: a date-time, a
+  text read as a date-time of the time column's zone (\code{"2026-03-29 03:30"}), or a
   distance from the origin.}
 \item{by}{\code{NULL} (one series), or the names of the columns that identify a series.
   For a grouped frame, its group columns; for a tsibble, its key. Other columns there
@@ -33,22 +36,33 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   \code{yearmon} and \code{yearqtr}. A logical column is read as 1 and 0, with a
   warning that names it, and a complex one as its real part, as in
   \code{\link{reallocateTime}}; a column of any other class is an error. For a
-  tsibble, its index (another name is an error); for an xts or zoo, the name its index
+  tsibble, its index unless another column is given, whose slot starts then index the
+  result (a key column is an error); for an xts or zoo, the name its index
   is read under, \code{"time"} unless given (a column of that name is an error).}
 \item{values}{\code{NULL} (the default): every column but \code{time} and the series
   columns. Otherwise the names of the value columns to re-grid.}
-\item{origin}{\code{NULL} (the default): on a \code{POSIXct} column, midnight, in the
-  column's time zone, of the earliest reading's day; on a \code{Date} column, the
-  earliest reading's day (1970-01-01 when no reading has a time), and with a calendar
-  \code{step} of weeks, months, quarters or years the start of that reading's week (its
-  Monday), month, quarter or year; on a column of periods, the earliest reading's period
-  (or its quarter or year, for a step of quarters or years); on a \code{difftime}
-  column, 0 of its units; on numbers, 0. Otherwise as in \code{\link{reallocateTime}}.}
+\item{origin}{\code{NULL} (the default): on a \code{POSIXct} or \code{Date} column,
+  the start of the earliest reading's day in the column's time zone (midnight, or the
+  first instant after it where a change of clock skips midnight); with a \code{step} of
+  weeks, months, quarters or years (a text such as \code{"2 weeks"} or
+  \code{"monthly"}, or a lubridate Period), the start of that reading's week, its
+  Monday; of its month, the 1st; of its quarter, 1 January, April, July or October; or
+  of its year, 1 January. A fixed step (\code{"24 hours"}, a \code{difftime} of 7 days)
+  starts on the day. Where no reading has a time, the day is that of 1970-01-01 00:00
+  UTC in the column's zone. On a column of periods, the earliest reading's period (or
+  its quarter or year, for a step of quarters or years); on a \code{difftime} column, 0
+  of its units; on an integer64 column, an integer64 0; on numbers, 0. Otherwise as in
+  \code{\link{reallocateTime}}.}
 \item{fill}{\code{"none"}, or \code{"last"}: a slot that no reading reached takes the
   values of the reading carried from the nearest earlier slot of its series, at most
   \code{maxgap} slots before it.}
 \item{maxgap}{As in \code{\link{reallocateTime}}: a whole number of slots, \code{Inf},
-  or on a date-time grid a span such as \code{"10 min"}.}
+  or on a date-time grid a span such as \code{"10 min"}. A value is carried to the
+  slots at most \code{maxgap} slots after its own, so the first \code{maxgap} slots of a
+  longer gap are filled and the rest stay empty, where \code{zoo::na.locf(maxgap =)}
+  leaves a run of more than \code{maxgap} missing values unfilled altogether: with
+  \code{maxgap = 2}, a value followed by five empty slots fills two of them here, none
+  there.}
 \item{na.rm}{\code{FALSE} (the default): one reading per slot gives every value column,
   its missing values included. \code{TRUE}: each column gets its own last non-missing
   value in the slot, and with \code{fill = "last"} carries its own last value.}
@@ -122,8 +136,9 @@ with its levels, \code{Date}, \code{POSIXct} with its zone, \code{difftime} with
 units, integer64, or any class whose own \code{[} keeps it). \code{obs} is not modified.
 
 Each kind is rebuilt by its own package: a tibble, a data.table, a grouped frame with
-the same groups, a tsibble with the same key and index and the grid's step as its
-interval (a date-time step in hours, minutes and seconds), an xts or zoo indexed by the
+the same groups, a tsibble with the same key, indexed by the slot starts of its index
+or of the \code{time} given (its index then a value column like any other), with the
+grid's step as its interval (a date-time step in hours, minutes and seconds), an xts or zoo indexed by the
 slot starts, with its column names and, for an xts, its time zone. An xts or zoo holds
 one storage type, so its values come back as that type. What a kind keeps beside its
 rows is not carried over: a data.table comes back without the key and indices of
@@ -140,7 +155,9 @@ gives one interval (in a zone that keeps one offset, such as UTC, a day is
 \code{24h}); and slot starts that are not whole steps apart, as the single-precision
 starts of a step such as 0.1 are not. So \code{tsibble::has_gaps()} is \code{FALSE}
 on every result, and
-\code{tsibble::fill_gaps()} gives it back as it is.
+\code{tsibble::fill_gaps()} gives it back as it is. A \code{time} column whose slot
+starts a tsibble cannot be indexed by, an integer64 one, is an error that says so and
+names \code{tibble::as_tibble(obs)}, to re-grid a tibble instead.
 }
 \seealso{\code{\link{reallocateTime}}, the routine's text result.}
 \examples{

@@ -36,14 +36,14 @@ test_that("an endTime beyond the single range is infinite, not the largest singl
 })
 
 test_that("endTime and step must be one number, the error naming the one and what it is", {
+  # endTime's error ends in the routine's own words; step's lists the forms that work.
   cases <- list(
-    list(bad = NULL, got = "[extent=0]"),
-    list(bad = numeric(), got = "[extent=0]"),
-    list(bad = c(1, 2), got = "[extent=2]"),
-    list(bad = c("a", "b", "c"), got = "[extent=3]"),
-    list(bad = "1", got = "[type=character; target=double]",
-         end = c("\"1\"", "give a number")),
-    list(bad = list(1), got = "[type=list; target=double]"))
+    list(bad = NULL, got = "[extent=0]", given = "not NULL"),
+    list(bad = numeric(), got = "[extent=0]", given = "a double of length 0"),
+    list(bad = c(1, 2), got = "[extent=2]", given = "a double of length 2"),
+    list(bad = c("a", "b", "c"), got = "[extent=3]", given = "a character of length 3"),
+    list(bad = "1", end = c("\"1\"", "give a number"), given = "not \"1\""),
+    list(bad = list(1), got = "[type=list; target=double]", given = "a list of length 1"))
   for (k in cases) {
     info <- deparse(k$bad)
     end <- failure(reallocateTime(one, k$bad, 1))
@@ -51,7 +51,9 @@ test_that("endTime and step must be one number, the error naming the one and wha
     expect_mentions(end, c("`endTime`", if (is.null(k$end)) k$got else k$end), info = info)
     step <- failure(reallocateTime(one, 1, k$bad))
     expect_s3_class(step, "Rcpp::not_compatible")
-    expect_mentions(step, c("`step`", k$got), info = info)
+    expect_mentions(step, c("`step`", k$given, "\"2 hrs\" or \"2h\"", "\"hourly\""),
+                    info = info)
+    expect_no_match(conditionMessage(step), "extent=|target=", info = info)
   }
 })
 
@@ -65,14 +67,14 @@ test_that("endTime is converted first, then step, then the observation frame", {
   cases <- list(
     list(end = c(1, 2), step = NULL, msg = c("`endTime`", "[extent=2]")),
     list(end = "a", step = c(1, 2), msg = c("`endTime`", "\"a\"")),
-    list(end = 1, step = NULL, msg = c("`step`", "[extent=0]")),
+    list(end = 1, step = NULL, msg = c("`step`", "not NULL")),
     list(end = 1, step = "a", msg = c("`step`", "\"a\"")))
   for (k in cases) {
     expect_mentions(failure(reallocateTime(trap, k$end, k$step)), k$msg, info = k$msg[2])
   }
   expect_identical(listed, 0)
   # A bad step is reported before a frame that lacks its columns.
-  expect_mentions(failure(reallocateTime(data.frame(x = 1), 1, NULL)), c("`step`", "[extent=0]"))
+  expect_mentions(failure(reallocateTime(data.frame(x = 1), 1, NULL)), c("`step`", "not NULL"))
   expect_identical(reallocateTime(trap, 1, 1)$val, c("NA", "a"))
   expect_identical(listed, 1)
 })
@@ -108,13 +110,13 @@ test_that("endTime and step the routine cannot take are errors naming them, of i
     list(call = quote(reallocateTime(one, "3", 1)),
          parts = c("`endTime`", "\"3\"", "as.numeric()")),
     list(call = quote(reallocateTime(one, 1, list(1))),
-         parts = c("`step`", "a list of length 1", "[type=list; target=double]")),
+         parts = c("`step`", "a list of length 1", "\"15 min\" or \"15min\"")),
     list(call = quote(reallocateTime(one, c(1, 2), 1)),
          parts = c("`endTime`", "a double of length 2", "[extent=2]")),
     list(call = quote(reallocateTime(one, 1, NULL, by = "time")),
-         parts = c("`step`", "not NULL", "[extent=0]")),
+         parts = c("`step`", "not NULL", "\"1 day\" or \"1d\"")),
     list(call = quote(reallocateTime(one, 1, "1", time = "time")),
-         parts = c("`step`", "\"1\"", "a text such as \"30 sec\"")),
+         parts = c("`step`", "\"1\"", "\"30 sec\" or \"30s\"")),
     list(call = quote(reallocateTime(one, factor("b", levels = c("a", "b")), 1)),
          parts = c("`endTime`", "a factor", "as.numeric(as.character(x))",
                    "as.POSIXct(as.character(x))")),
@@ -291,4 +293,52 @@ test_that("a name of `values` or `by` that is NA or empty says which element nam
     expect_mentions(e, c(k$msg, "which names no column"), info = deparse1(k$call))
     expect_identical(conditionCall(e), k$call)
   }
+})
+
+test_that("without `time` and a column of that name, the error names the date-time columns", {
+  utc <- as.POSIXct("2026-03-01", tz = "UTC")
+  one <- data.frame(sensor = c("a", "b"), stamp = utc + c(5, 70), item2d = 1:2)
+  several <- data.frame(start = utc + c(5, 70), item2d = 1:2, day = as.Date(utc) + 0:1)
+  several$local <- as.POSIXlt(several$start)
+  none <- data.frame(sensor = c("a", "b"), t = c(5, 70), item2d = 1:2)
+  near <- data.frame(Time = utc + c(5, 70), item2d = 1:2)
+  cases <- list(
+    list(obs = one, found = c("the date-time column `stamp`", "(`time = \"stamp\"`)")),
+    list(obs = several, found = "the date-time columns `start`, `day`, `local`"),
+    # A series column is not what to give as `time`.
+    list(obs = several, by = "day", found = "the date-time columns `start`, `local`"),
+    list(obs = near, found = "the date-time column `Time`", near = "Did you mean `Time`?"),
+    list(obs = none, found = NULL))
+  if (suppressWarnings(requireNamespace("tsibble", quietly = TRUE))) {
+    months <- data.frame(month = tsibble::yearmonth(as.Date(utc) + c(0, 40)), item2d = 1:2)
+    cases <- c(cases, list(list(obs = months, found = "the date-time column `month`")))
+  }
+  for (k in cases) {
+    obs <- k$obs
+    by <- k$by
+    calls <- list(quote(regrid(obs, 60, by = by)),
+                  quote(reallocateTime(obs, 600, 60, by = by)),
+                  quote(reallocateTime(obs, 600, 60, by = by, origin = utc)))
+    for (call in calls) {
+      info <- paste(deparse(call), toString(names(obs)))
+      e <- failure(eval(call))
+      # The call the routine reads as given, with nothing to offer, has its words alone.
+      asGiven <- is.null(k$found) && identical(call, calls[[2]])
+      expect_mentions(e, c(if (asGiven) "[index='time']" else "`time` column `time` is not in",
+                           k$found, if (!identical(call, calls[[2]])) k$near), info = info)
+      if (is.null(k$found)) expect_no_match(conditionMessage(e), "Give `time`", info = info)
+      expect_identical(conditionCall(e), call, info = info)
+    }
+    # A `time` given is the column asked for: nothing else is offered.
+    e <- failure(regrid(obs, 60, time = "time"))
+    expect_no_match(conditionMessage(e), "date-time column", info = toString(names(obs)))
+    e <- failure(reallocateTime(obs, 600, 60, time = "time"))
+    expect_no_match(conditionMessage(e), "date-time column", info = toString(names(obs)))
+  }
+  # The call the routine reads as given keeps its class and its words at the end.
+  e <- failure(reallocateTime(one, 600, 60))
+  expect_s3_class(e, "Rcpp::index_out_of_bounds")
+  expect_true(endsWith(conditionMessage(e), "Index out of bounds: [index='time']."))
+  expect_identical(conditionMessage(failure(reallocateTime(none, 600, 60))),
+                   "Index out of bounds: [index='time'].")
 })

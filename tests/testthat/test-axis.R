@@ -68,3 +68,54 @@ test_that("an integer time column gives its slot starts as doubles, as the routi
   }
   expect_identical(reallocateTime(obs, 4, 2, value = "v")$time, c(0, 2, 4))
 })
+
+test_that("a text endTime is a time of the column's own zone, by both doors", {
+  # Each zone changes its clock on the day of the texts: forward (a local hour is skipped)
+  # or back (one is repeated); Lord Howe by half an hour.
+  cases <- list(
+    list(zone = "Europe/Berlin", day = "2026-03-29", ends = c("03:30", "01:59", "04:00")),
+    list(zone = "Europe/Berlin", day = "2026-10-25", ends = c("02:30", "03:15", "01:45")),
+    list(zone = "America/New_York", day = "2026-03-08", ends = c("03:30", "01:00")),
+    list(zone = "America/New_York", day = "2026-11-01", ends = c("01:30", "02:10")),
+    list(zone = "Australia/Lord_Howe", day = "2026-04-05", ends = c("01:45", "02:15")),
+    list(zone = "UTC", day = "2026-03-29", ends = "03:30"))
+  for (k in cases) {
+    midnight <- as.POSIXct(k$day, tz = k$zone)
+    obs <- data.frame(id = rep(c("a", "b"), 3), stamp = midnight + 600 * c(1, 2, 8, 13, 20, 33),
+                      item2d = 1:6)
+    for (end in paste(k$day, k$ends)) {
+      info <- paste(k$zone, end)
+      point <- as.POSIXct(end, tz = k$zone)
+      texts <- reallocateTime(obs, end, "15 min", by = "id", time = "stamp", origin = midnight)
+      expect_identical(texts, reallocateTime(obs, point, "15 min", by = "id", time = "stamp",
+                                             origin = midnight), info = info)
+      # The last slot is the one the point in the column's zone lies in.
+      last <- max(texts$time)
+      expect_true(last <= point && point - last < as.difftime(15, units = "mins"), info = info)
+      typed <- regrid(obs, "15 min", end, by = "id", time = "stamp", origin = midnight)
+      expect_identical(typed$stamp, texts$time, info = info)
+    }
+  }
+  # A date of a Date column, a period of a period column; without origin, as a POSIXct
+  # endTime is, a count from 1970.
+  dates <- data.frame(time = as.Date("2026-03-02") + c(0, 2, 5), item2d = 1:3)
+  expect_identical(reallocateTime(dates, "2026-03-05", 1, origin = as.Date("2026-03-02")),
+                   reallocateTime(dates, as.Date("2026-03-05"), 1,
+                                  origin = as.Date("2026-03-02")))
+  clock <- data.frame(time = as.POSIXct("1970-01-01 00:00:10", tz = "Asia/Tokyo") + 0:2,
+                      item2d = 1:3)
+  expect_identical(
+    suppressWarnings(reallocateTime(clock, "1970-01-01 09:00:11", 1, meta = NULL)),
+    suppressWarnings(reallocateTime(clock, as.POSIXct("1970-01-01 09:00:11", tz = "Asia/Tokyo"),
+                                    1, meta = NULL)))
+  if (suppressWarnings(requireNamespace("tsibble", quietly = TRUE))) {
+    months <- data.frame(time = tsibble::yearmonth(as.Date("2026-01-01")) + c(0, 2, 5),
+                         item2d = 1:3)
+    origin <- tsibble::yearmonth(as.Date("2026-01-01"))
+    expect_identical(reallocateTime(months, "2026 Apr", 1, origin = origin),
+                     reallocateTime(months, tsibble::yearmonth("2026 Apr"), 1, origin = origin))
+  }
+  e <- failure(reallocateTime(obs, "after lunch", "15 min", time = "stamp", origin = midnight))
+  expect_s3_class(e, "Rcpp::not_compatible")
+  expect_mentions(e, c("`endTime` \"after lunch\"", "as.POSIXct(x, tz = \"UTC\")"))
+})

@@ -236,7 +236,7 @@ test_that("a data.table result has columns of its own: setting one in place leav
   }
 })
 
-test_that("a tsibble's key and index play `by` and `time` for both functions; others are errors", {
+test_that("a tsibble's key and index are `by` and `time` in both doors; another key is an error", {
   skip_if_not_installed("tsibble")
   skip_if_not_installed("dplyr")
   keyed <- tsibble::as_tsibble(stamped, key = "sensor", index = "stamp")
@@ -261,7 +261,9 @@ test_that("a tsibble's key and index play `by` and `time` for both functions; ot
     list(obs = keyed, by = "temp", msg = c("`by` names `temp`", "keyed by `sensor`")),
     list(obs = keyed, by = c("sensor", "hum"), msg = "`by` names `sensor`, `hum`"),
     list(obs = unkeyed, by = "temp", msg = "keyed by no column"),
-    list(obs = keyed, time = "time", msg = c("`time` names `time`", "indexed by `stamp`")),
+    list(obs = keyed, time = "time", msg = "`time` column `time` is not in `obs`"),
+    list(obs = keyed, time = "sensor",
+         msg = c("`time` names `sensor`", "a key column", "tibble::as_tibble(obs)")),
     list(obs = dplyr::group_by(keyed, temp), msg = c("grouped by `temp`", "key (`sensor`)")))
   for (k in cases) {
     for (f in c("regrid", "reallocateTime")) {

@@ -160,7 +160,7 @@ test_that("what the routine reports for a series keeps its message and class", {
     list(frame = readings, args = list(endTime = c(1, 2)), class = "Rcpp::not_compatible",
          msg = "`endTime`.*\\[extent=2\\]"),
     list(frame = readings[0, ], args = list(step = "1"), class = "Rcpp::not_compatible",
-         msg = "`step`.*\\[type=character; target=double\\]"),
+         msg = "`step`.*not \"1\"\\. A text `step` is an amount and a unit"),
     list(frame = transform(readings, t = as.character(t)), args = list(),
          class = "Rcpp::not_compatible", msg = "`t`.*\\[type=character; target=double\\]"),
     list(frame = frame_of(sensor = c("a", "b", "a"), t = c(1, 2, 3), reading = c(1, 2)),
