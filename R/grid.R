@@ -143,11 +143,14 @@ timesAt <- function(plan, rows) {
     if (is.null(axis$calendar)) return(integer64Offsets(taken, axis, plan$call))
     return(integer64Numbers(taken, sprintf("`time` column `%s`", axis$name), plan$call))
   }
-  taken <- if (is.null(rows)) column else .subset(column, rows)
-  if (is.raw(taken)) taken <- as.integer(taken)
-  if (!is.null(axis$calendar)) return(as.double(unclass(taken)))
-  if (is.null(axis$origin)) return(taken)
-  offsets <- unclass(taken) - axis$origin
+  if (is.raw(column)) column <- as.integer(column)
+  if (!is.null(axis$calendar)) {
+    return(if (is.null(rows)) as.double(unclass(column)) else as.double(.subset(column, rows)))
+  }
+  if (is.null(axis$origin)) return(if (is.null(rows)) column else .subset(column, rows))
+  # The rows taken are a temporary the subtraction writes into: one copy, not two.
+  if (!is.null(rows)) return(.subset(column, rows) - axis$origin)
+  offsets <- unclass(column) - axis$origin
   attributes(offsets) <- NULL
   offsets
 }
