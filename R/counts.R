@@ -3,14 +3,19 @@
 # and the readings left out past the last slot of their series (`beyond`), which fell
 # into that slot.
 slotCounts <- function(times, step, slots, beyond = NULL) {
-  placed <- which(times >= 0 & times < unplaceable)
-  slot <- floor(times[placed] / step)
+  last <- suppressWarnings(max(times, na.rm = TRUE))
+  # A time from the sentinel on is no reading of the routine's; one past the last start
+  # is in the last slot.
+  if (last >= unplaceable) times[which(times >= unplaceable)] <- NaN
+  slot <- floor(times / step)
   # The division may round a time just below a start up to it.
-  slot <- slot - (slot * step > times[placed])
-  counts <- tabulate(pmin(slot, slots - 1) + 1, slots)
+  slot <- slot - (slot * step > times)
+  if (last >= slots * step) slot <- pmin(slot, slots - 1)
+  # Negative and missing slots are counted nowhere.
+  counts <- tabulate(slot + 1, slots)
   if (is.null(beyond)) return(counts)
   late <- tabulate(beyond$index, slots / beyond$slots)
-  last <- seq_along(late) * beyond$slots
-  counts[last] <- counts[last] + late
+  ends <- seq_along(late) * beyond$slots
+  counts[ends] <- counts[ends] + late
   counts
 }
