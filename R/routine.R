@@ -14,6 +14,9 @@ routineNumber <- function(x) {
 
 toSingle <- function(x) readBin(writeBin(x, raw(), size = 4L), "double", size = 4L)
 
+# From the single nearest to 1e37 up the routine places no time, in whatever slot.
+sentinel <- toSingle(1e37)
+
 # The routine's slot starts for `endTime` and `step`: the routine run on no rows of
 # `columns`, which also checks that it can read columns of their types.
 routineStarts <- function(columns, endTime, step) {
@@ -37,7 +40,7 @@ seriesWinners <- function(plan, grid, masks = NULL) {
   if (!count) return(noWinners(plan, masks))
   # A class whose own `[` keeps it makes the texts of each series' rows itself.
   groups <- if (any(vapply(plan$texts, is.object, NA))) as.list(seq_len(count))
-            else seriesGroups(count, grid$slots)
+            else seriesGroups(count, grid)
   parts <- vector("list", length(groups))
   for (k in seq_along(groups)) parts[[k]] <- groupWinners(plan, grid, series, groups[[k]], masks)
   joined(parts)
@@ -60,9 +63,13 @@ joined <- function(parts) {
   list(slots = slots, landed = any(vapply(parts, `[[`, NA, "landed")))
 }
 
-# Series go to the routine in groups whose slots it holds exactly: fewer than 2^24.
-seriesGroups <- function(count, slots) {
-  most <- max(1L, (2^24 - 1) %/% max(slots, 1))
+# Series go to the routine in groups whose slots it holds exactly, fewer than 2^24, and
+# whose places all lie below the sentinel: a slot of `grid` is placed no wider than its
+# power of 2.
+seriesGroups <- function(count, grid) {
+  slots <- max(grid$slots, 1)
+  width <- if (is.null(grid$calendar)) grid$width else grid$calendar$size
+  most <- max(1L, min((2^24 - 1) %/% slots, sentinel %/% (slots * width)))
   if (count <= most) return(list(seq_len(count)))
   unname(split(seq_len(count), (seq_len(count) - 1L) %/% most))
 }
@@ -145,7 +152,7 @@ placeTimes <- function(times, index, count, grid) {
   past <- outside[times[outside] >= reach]
   # Readings the routine would not place on its own stay out.
   if (!is.null(grid$bound) || !length(past)) return(list(times = placed, step = step))
-  past <- past[times[past] < unplaceable]
+  past <- past[times[past] < sentinel]
   list(times = placed, step = step,
        beyond = list(position = past, index = index[past], times = times[past], slots = slots))
 }
