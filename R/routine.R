@@ -227,10 +227,15 @@ rowsWinning <- function(times, digits, endTime, step, slots) {
     high[which(high == "NA")] <- NA_character_
     return(as.integer(high))
   }
-  # Looked up among the texts of 0 to 4095, an empty slot's "NA" among them nowhere.
+  # Looked up among the texts of 0 to 4095, an empty slot's "NA" among them nowhere; a
+  # high digit past them, of a row past 2^24, is read as a number.
   digitTexts <- as.character(0:4095)
   low <- .subset2(result, "meta")[seq_len(slots)]
-  match(high, digitTexts) * 4096L + match(low, digitTexts) - 4096L
+  code <- match(high, digitTexts)
+  far <- which(is.na(code))
+  far <- far[high[far] != "NA"]
+  code[far] <- as.integer(high[far]) + 1L
+  code * 4096L + match(low, digitTexts) - 4096L
 }
 
 # The texts of the late winners put into their series' last slots: the routine makes

@@ -40,3 +40,15 @@ test_that("series whose places would pass the sentinel are placed in groups belo
   expect_identical(reallocateTime(obs, 1e36, 1e35, by = "id"),
                    model_series(obs, 1e36, 1e35, "id"))
 })
+
+test_that("winning rows past 2^24 are read back from their two digits", {
+  rows <- as.integer(2^24) - 10L + seq_len(70000)
+  digits <- rowDigits(rows, length(rows))
+  expect_named(digits, c("item2d", "meta"))
+  times <- seq_along(rows) - 0.5
+  expect_identical(rowsWinning(times, digits, length(rows) - 1, 1, length(rows)),
+                   rows)
+  times[2] <- NA
+  expect_identical(rowsWinning(times, digits, length(rows) - 1, 1, length(rows))[1:3],
+                   c(rows[1], NA, rows[3]))
+})
