@@ -65,11 +65,13 @@ joined <- function(parts) {
 
 # Series go to the routine in groups whose slots it holds exactly, fewer than 2^24, and
 # whose places all lie below the sentinel: a slot of `grid` is placed no wider than its
-# power of 2.
+# power of 2 (NaN for a step of NaN, whose series go one at a time anyway).
 seriesGroups <- function(count, grid) {
   slots <- max(grid$slots, 1)
   width <- if (is.null(grid$calendar)) grid$width else grid$calendar$size
-  most <- max(1L, min((2^24 - 1) %/% slots, sentinel %/% (slots * width)))
+  most <- max(1, (2^24 - 1) %/% slots)
+  below <- sentinel %/% (slots * width)
+  if (isTRUE(below < most)) most <- max(1, below)
   if (count <= most) return(list(seq_len(count)))
   unname(split(seq_len(count), (seq_len(count) - 1L) %/% most))
 }

@@ -41,6 +41,14 @@ test_that("series whose places would pass the sentinel are placed in groups belo
                    model_series(obs, 1e36, 1e35, "id"))
 })
 
+test_that("a step of NaN or NA gives many series their one slot each", {
+  obs <- data.frame(id = c(1, 2, 2), time = c(0, 5, 1), item2d = 1:3)
+  for (step in list(NaN, NA_real_)) {
+    expect_identical(reallocateTime(obs, 0, step, by = "id"), model_series(obs, 0, step, "id"))
+    expect_identical(regrid(obs, step, endTime = 0, by = "id")$item2d, c(1L, 2L))
+  }
+})
+
 test_that("winning rows past 2^24 are read back from their two digits", {
   rows <- as.integer(2^24) - 10L + seq_len(70000)
   digits <- rowDigits(rows, length(rows))
