@@ -7,11 +7,17 @@ slotGrid <- function(plan) {
   if (!isTRUE(plan$typed) && is.null(plan$series)) return(NULL)
   starts <- if (isTRUE(plan$typed)) typedStarts(plan)
             else routineStarts(c(list(time = plan$time), plan$texts), plan$endTime, plan$step)
+  # A grid over the data's own range ends with the slot of the latest reading. A time
+  # past that slot falls into a slot cut away, and takes none, as a late one dropped.
+  uncut <- length(starts)
+  if (!is.null(plan$latest) && uncut > 1L) {
+    starts <- starts[seq_len(max(1L, sum(starts <= plan$latest)))]
+  }
   slots <- length(starts)
   checkResultFits(gridSize(plan, starts), plan$call)
   following <- if (slots) nextStart(starts, plan$step)
   grid <- list(starts = starts, slots = slots, calendar = plan$axis$calendar,
-               bound = if (isTRUE(plan$typed) && plan$late == "drop") following,
+               bound = if (isTRUE(plan$typed) && (plan$late == "drop" || slots < uncut)) following,
                endTime = plan$endTime, step = plan$step)
   if (seriesCount(plan) > 1L && slots) grid <- placedGrid(grid, following)
   grid
@@ -61,8 +67,8 @@ slotWidth <- function(starts) {
   2^ceiling(log2(max(widest, .Machine$double.xmin)))
 }
 
-# The starts of a typed result. A grid over the data's own range ends with the slot of
-# the latest reading: one it cannot reach is said so, not the end the routine was given.
+# The starts of a typed result. A grid over the data's own range that cannot reach the
+# latest reading says so, not the end the routine was given.
 typedStarts <- function(plan) {
   none <- list(time = numeric(), item2d = integer())
   if (is.null(plan$latest)) return(routineStarts(none, plan$endTime, plan$step))
@@ -73,7 +79,6 @@ typedStarts <- function(plan) {
                              "Give a larger `step`, or an `origin` nearer the readings."),
             format(routineNumber(plan$step), digits = 9), onAxis(plan$latest, plan$axis))
   })
-  if (length(starts) > 1L) starts <- starts[seq_len(max(1L, sum(starts <= plan$latest)))]
   starts
 }
 
