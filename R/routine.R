@@ -86,7 +86,9 @@ groupWinners <- function(plan, grid, series, group, masks) {
   times <- timesAt(plan, rows)
   if (!is.null(grid$calendar)) times <- calendarTimes(times, grid$calendar)
   if (length(group) == 1L) {
-    if (!is.null(grid$bound)) times[which(times >= grid$bound)] <- NaN
+    # No time lies before the end of a slot of a step of NaN.
+    bound <- grid$bound
+    if (!is.null(bound)) times[which(times >= bound | is.na(bound))] <- NaN
     return(routineWinners(plan, rows, times, grid$endTime, grid$step, grid$slots, masks))
   }
   if (is.object(times)) times <- as.double(unclass(times))

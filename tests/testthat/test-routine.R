@@ -46,6 +46,12 @@ test_that("a step of NaN or NA gives many series their one slot each", {
   for (step in list(NaN, NA_real_)) {
     expect_identical(reallocateTime(obs, 0, step, by = "id"), model_series(obs, 0, step, "id"))
     expect_identical(regrid(obs, step, endTime = 0, by = "id")$item2d, c(1L, 2L))
+    # That slot has no end to be before: late = "drop" leaves every reading out.
+    for (by in list(NULL, "id")) {
+      expect_warning(got <- regrid(obs, step, endTime = 0, by = by, late = "drop"),
+                     "No reading lands")
+      expect_identical(got$item2d, rep(NA_integer_, length(by) + 1L))
+    }
   }
 })
 
