@@ -6,7 +6,7 @@ slotCounts <- function(times, step, slots, beyond = NULL) {
   last <- suppressWarnings(max(times, na.rm = TRUE))
   # A time from the sentinel on is no reading of the routine's; one past the last start
   # is in the last slot.
-  if (last >= unplaceable) times[which(times >= unplaceable)] <- NaN
+  if (last >= sentinel) times[which(times >= sentinel)] <- NaN
   slot <- floor(times / step)
   # The division may round a time just below a start up to it.
   slot <- slot - (slot * step > times)

@@ -14,6 +14,9 @@ routineNumber <- function(x) {
 
 toSingle <- function(x) readBin(writeBin(x, raw(), size = 4L), "double", size = 4L)
 
+# From the single nearest to 1e37 up the routine places no time, in whatever slot.
+sentinel <- toSingle(1e37)
+
 # The routine's slot starts for `endTime` and `step`: the routine run on no rows of
 # `columns`, which also checks that it can read columns of their types.
 routineStarts <- function(columns, endTime, step) {
@@ -37,7 +40,7 @@ seriesWinners <- function(plan, grid, masks = NULL) {
   if (!count) return(noWinners(plan, masks))
   # A class whose own `[` keeps it makes the texts of each series' rows itself.
   groups <- if (any(vapply(plan$texts, is.object, NA))) as.list(seq_len(count))
-            else seriesGroups(series$size, grid$slots)
+            else seriesGroups(series$size, grid)
   parts <- vector("list", length(groups))
   for (k in seq_along(groups)) parts[[k]] <- groupWinners(plan, grid, series, groups[[k]], masks)
   joined(parts)
@@ -62,11 +65,17 @@ joined <- function(parts) {
 }
 
 # Series go to the routine in groups of consecutive series: of about `rowsPerCall` rows,
-# so that what is made for a call stays small and its slots near at hand, and of fewer
-# slots than 2^24, which the routine holds exactly.
-seriesGroups <- function(sizes, slots) {
+# so that what is made for a call stays small and its slots near at hand, of fewer slots
+# than 2^24, which the routine holds exactly, and whose places all lie below the
+# sentinel, a slot of `grid` placed no wider than its power of 2 (NaN for a step of NaN,
+# whose series go one at a time anyway).
+seriesGroups <- function(sizes, grid) {
   count <- length(sizes)
-  most <- max(1L, (2^24 - 1) %/% max(slots, 1))
+  slots <- max(grid$slots, 1)
+  most <- max(1, (2^24 - 1) %/% slots)
+  width <- if (is.null(grid$calendar)) grid$width else grid$calendar$size
+  below <- if (!is.null(width)) sentinel %/% (slots * width)
+  if (isTRUE(below < most)) most <- max(1, below)
   if (count <= most && sum(as.double(sizes)) <= rowsPerCall) return(list(seq_len(count)))
   byRows <- (cumsum(as.double(sizes)) - 1) %/% rowsPerCall
   bySlots <- (seq_len(count) - 1L) %/% most
@@ -84,9 +93,11 @@ groupWinners <- function(plan, grid, series, group, masks) {
   times <- timesAt(plan, rows)
   if (!is.null(grid$calendar)) times <- calendarTimes(times, grid$calendar)
   if (length(group) == 1L && grid$direct) {
-    if (!is.null(grid$bound)) {
+    bound <- grid$bound
+    if (!is.null(bound)) {
       if (is.complex(times)) times <- as.double(times)
-      times[which(times >= grid$bound)] <- NaN
+      # No time lies before the end of a slot of a step of NaN.
+      times[which(times >= bound | is.na(bound))] <- NaN
     }
     return(routineWinners(plan, rows, times, grid$endTime, grid$step, grid$slots, masks))
   }
@@ -156,7 +167,7 @@ placeTimes <- function(times, index, count, grid, typed) {
   if (!is.null(grid$bound) || !length(past)) {
     return(list(times = placed, step = step, exact = exact))
   }
-  past <- past[times[past] < unplaceable]
+  past <- past[times[past] < sentinel]
   list(times = placed, step = step, exact = exact, beyond = list(
     position = past, index = if (length(index) == 1L) rep.int(index, length(past)) else index[past],
     times = times[past], slots = slots))
@@ -260,10 +271,15 @@ rowsWinning <- function(times, digits, endTime, step, slots) {
     high[which(high == "NA")] <- NA_character_
     return(as.integer(high))
   }
-  # Looked up among the texts of 0 to 4095, an empty slot's "NA" among them nowhere.
+  # Looked up among the texts of 0 to 4095, an empty slot's "NA" among them nowhere; a
+  # high digit past them, of a row past 2^24, is read as a number.
   digitTexts <- as.character(0:4095)
   low <- .subset2(result, "meta")[seq_len(slots)]
-  match(high, digitTexts) * 4096L + match(low, digitTexts) - 4096L
+  code <- match(high, digitTexts)
+  far <- which(is.na(code))
+  far <- far[high[far] != "NA"]
+  code[far] <- as.integer(high[far]) + 1L
+  code * 4096L + match(low, digitTexts) - 4096L
 }
 
 # The texts of the late winners put into their series' last slots: the routine makes

@@ -200,3 +200,14 @@ test_that("a kept grid is let go once another takes its place; large grids are n
   grown <- gc()[, "used"] - before
   expect_lt(grown[["Vcells"]], 20000)
 })
+
+test_that("a grid over the readings' own range takes no time past its last slot", {
+  # From 9.99999993e36 up a time is not the latest reading, though the routine places it
+  # up to the sentinel: it lies in a slot that the grid of the latest reading cuts away,
+  # for many series on one grid as for one alone.
+  obs <- data.frame(id = c(1, 1, 2), time = c(0.5, 9.999999933e36, 0.5), v = 1:3)
+  expect_identical(regrid(obs, 1, by = "id")$v, c(1L, 3L))
+  expect_identical(regrid(obs[1:2, ], 1)$v, 1L)
+  obs$time[2] <- 1.5
+  expect_identical(regrid(obs, 1, by = "id")$v, c(1L, 2L, 3L, NA))
+})

@@ -1,0 +1,68 @@
+# Many series placed on one grid for one call of the routine: every series' slots as the
+# routine gives them for that series alone.
+
+# regrid() of each series of `id` on its own, its value columns bound in series order.
+regrid_each <- function(obs, column, ...) {
+  unlist(lapply(split(obs, obs$id), function(rows) {
+    regrid(rows[setdiff(names(rows), "id")], ...)[[column]]
+  }), use.names = FALSE)
+}
+
+test_that("a reading just below the sentinel is late in its series' last slot, and wins it", {
+  below <- list(9.99999993e36, sentinel * (1 - 2^-52))
+  for (late in below) {
+    obs <- data.frame(id = c(1, 1, 2, 2), time = c(0, late, 0.5, 3), item2d = 1:4)
+    info <- format(late, digits = 17)
+    expect_identical(reallocateTime(obs, 0, 1, by = "id"), model_series(obs, 0, 1, "id"),
+                     info = info)
+    expect_identical(regrid(obs, 1, endTime = 0, by = "id", late = "last")$item2d, c(2L, 4L), info = info)
+  }
+  obs <- data.frame(id = c(1, 1, 2), time = c(0, sentinel, 0), item2d = 1:3)
+  expect_identical(regrid(obs, 1, endTime = 0, by = "id", late = "last")$item2d, c(1L, 3L))
+})
+
+test_that("series whose places would pass the sentinel are placed in groups below it", {
+  s <- single(1e35)
+  # Times on the starts add exactly to their places, so that the series go in one call.
+  obs <- data.frame(id = rep(1:20, each = 3), time = rep(c(0, 2 * s, 5 * s), 20),
+                    item2d = seq_len(60))
+  expect_identical(reallocateTime(obs, 1e36, 1e35, by = "id"),
+                   model_series(obs, 1e36, 1e35, "id"))
+  expect_identical(regrid(obs, 1e35, endTime = 1e36, by = "id")$item2d,
+                   regrid_each(obs, "item2d", 1e35, endTime = 1e36))
+  # Starts that single precision rounds: slots placed a power of 2 apart.
+  starts <- model_grid(6e36, 1e36)
+  obs <- data.frame(id = c(1, 2, 2), time = starts[c(3, 2, 6)], item2d = 1:3)
+  expect_identical(regrid(obs, 1e36, by = "id", endTime = 6e36)$item2d,
+                   regrid_each(obs, "item2d", 1e36, endTime = 6e36))
+  # So many series that their grid alone would pass the largest single.
+  obs <- data.frame(id = 1:3000, time = 0, item2d = 1L)
+  expect_identical(reallocateTime(obs, 1e36, 1e35, by = "id"),
+                   model_series(obs, 1e36, 1e35, "id"))
+})
+
+test_that("a step of NaN or NA gives many series their one slot each", {
+  obs <- data.frame(id = c(1, 2, 2), time = c(0, 5, 1), item2d = 1:3)
+  for (step in list(NaN, NA_real_)) {
+    expect_identical(reallocateTime(obs, 0, step, by = "id"), model_series(obs, 0, step, "id"))
+    expect_identical(regrid(obs, step, endTime = 0, by = "id", late = "last")$item2d, c(1L, 2L))
+    # That slot has no end to be before: late = "drop" leaves every reading out.
+    for (by in list(NULL, "id")) {
+      expect_warning(got <- regrid(obs, step, endTime = 0, by = by, late = "drop"),
+                     "No reading lands")
+      expect_identical(got$item2d, rep(NA_integer_, length(by) + 1L))
+    }
+  }
+})
+
+test_that("winning rows past 2^24 are read back from their two digits", {
+  rows <- as.integer(2^24) - 10L + seq_len(70000)
+  digits <- rowDigits(rows, length(rows))
+  expect_named(digits, c("item2d", "meta"))
+  times <- seq_along(rows) - 0.5
+  expect_identical(rowsWinning(times, digits, length(rows) - 1, 1, length(rows)),
+                   rows)
+  times[2] <- NA
+  expect_identical(rowsWinning(times, digits, length(rows) - 1, 1, length(rows))[1:3],
+                   c(rows[1], NA, rows[3]))
+})
