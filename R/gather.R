@@ -71,9 +71,10 @@ entries <- function(column, rows) {
 }
 
 # The time of the reading each slot shows, in the time column's class: a calendar period
-# as its period.
+# as its period, a date as the date-time of UTC its slot starts are under a day's step.
 stampsAt <- function(plan, rows) {
   stamps <- entries(plan$time, rows)
   period <- plan$axis$period
+  if (isTRUE(plan$axis$subDay)) return(.POSIXct(as.double(unclass(stamps)) * 86400, "UTC"))
   if (is.null(period)) stamps else periodsBack(stamps, period)
 }

@@ -123,10 +123,12 @@ typedStarts <- function(plan) {
 }
 
 # How many slots of `step` start at or before `end`: k * step <= end, as the starts are
-# computed.
+# computed. Past 2^24 slots, which are refused, a count is not taken further: there a
+# count and the next may be one double.
 slotsTo <- function(end, step) {
   if (!(end >= 0)) return(0)
   count <- floor(end / step) + 1
+  if (count > 2^24 + 2) return(count)
   while (count > 1 && (count - 1) * step > end) count <- count - 1
   while (count * step <= end) count <- count + 1
   count

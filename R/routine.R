@@ -140,16 +140,16 @@ placeTimes <- function(times, index, count, grid, typed) {
   slots <- grid$slots
   if (!slots) return(list(times = rep.int(NaN, length(times)), step = 1))
   onCalendar <- !is.null(grid$calendar)
-  exact <- onCalendar || (!is.null(grid$multiple) && (count * slots - 1) * grid$multiple < 2^24)
-  step <- if (exact) grid$routineStep else grid$width
-  reach <- if (exact) slots * step else grid$starts[slots] + grid$lastWidth
+  onGrid <- onCalendar || (!is.null(grid$multiple) && (count * slots - 1) * grid$multiple < 2^24)
+  step <- if (onGrid) grid$routineStep else grid$width
+  reach <- if (onGrid) slots * step else grid$starts[slots] + grid$lastWidth
   if (!is.finite(reach)) return(NULL)
   outside <- if (suppressWarnings(min(times, na.rm = TRUE) < 0 || max(times, na.rm = TRUE) >= reach)) {
     which(times < 0 | times >= reach)
   }
   distance <- times
   if (length(outside)) distance[outside] <- NaN
-  if (exact) {
+  if (onGrid) {
     base <- (seq.int(0, length.out = count) * (slots * step))[index]
   } else {
     slot <- if (is.null(grid$uniform)) findInterval(distance, grid$starts)
@@ -162,6 +162,7 @@ placeTimes <- function(times, index, count, grid, typed) {
   # at the winners' ties, a text result has each series placed on its own.
   exact <- exactSum(placed, base, distance)
   if (!exact && !typed) return(NULL)
+  if (!exact) placed <- keptInSlots(placed, base, distance, step, if (onGrid) slots)
   past <- outside[times[outside] >= reach]
   # Readings the routine would not place on its own stay out.
   if (!is.null(grid$bound) || !length(past)) {
@@ -180,6 +181,19 @@ uniformSlots <- function(times, step, slots) {
   slot <- slot - ((slot * step) > times)
   slot <- slot + ((slot + 1) * step <= times)
   pmin(slot, slots - 1) + 1
+}
+
+# Times whose sum `base` + `distance` was rounded up to the start of the next slot, put
+# back at the largest number below it, where untied() settles their ties by the times.
+# A slot is `step` long from `base`, or where `slots` is given (times placed at their
+# series' place), the slot of `distance` on starts k * `step`.
+keptInSlots <- function(placed, base, distance, step, slots = NULL) {
+  rounded <- which(placed - base != distance)
+  ends <- base[rounded] + if (is.null(slots)) step
+                          else uniformSlots(distance[rounded], step, slots) * step
+  over <- placed[rounded] >= ends
+  placed[rounded[over]] <- ends[over] * (1 - 2^-53)
+  placed
 }
 
 # Winners where times were placed inexactly, so that two times of a slot may have come

@@ -71,7 +71,8 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   readings later than \code{endTime} land in the last slot, as in
   \code{\link{reallocateTime}}.}
 \item{stamp}{\code{NULL} (the default), or the name of a column to add: the time of the
-  reading each slot shows, in the time column's class and time zone, carried with
+  reading each slot shows, in the time column's class and time zone (on a \code{Date}
+  column with a \code{step} under a day, a date-time of UTC, as the slot starts are), carried with
   \code{fill} as the values are, so that the slot's start less its stamp is the age of
   the value (a missing time for an empty slot). With \code{na.rm = TRUE} each value
   column may come from a different reading, and \code{stamp} is an error.}

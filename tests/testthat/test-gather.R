@@ -63,6 +63,13 @@ test_that("a stamp keeps the time column's class and zone, carried with the valu
   days <- data.frame(day = as.Date("2026-01-01") + c(0, 3, 4), v = 1:3)
   expect_identical(regrid(days, "2 days", time = "day", stamp = "seen")$seen,
                    as.Date("2026-01-01") + c(0, 3, 4))
+  # Slots under a day start at date-times of UTC, and so do the stamps.
+  days$day <- days$day + c(0, 0.5, 0.25)
+  hours <- regrid(days, "12 hours", time = "day", fill = "last", stamp = "seen")
+  expect_identical(hours$seen[c(1, 2, 7, 8, 9)],
+                   .POSIXct(as.double(days$day[c(1, 1, 1, 2, 3)]) * 86400, "UTC"))
+  expect_identical(as.double(hours$day - hours$seen, units = "hours")[c(1, 2, 7, 8, 9)],
+                   c(0, 12, 72, 0, -6))
 })
 
 test_that("stamp and count name new columns, and stamp needs one reading per slot", {

@@ -211,3 +211,20 @@ test_that("a grid over the readings' own range takes no time past its last slot"
   obs$time[2] <- 1.5
   expect_identical(regrid(obs, 1, by = "id")$v, c(1L, 2L, 3L, NA))
 })
+
+test_that("more than 2^24 slots of a fixed step is an error naming the step and the end", {
+  obs <- data.frame(time = c(0, 5), v = 1:2)
+  cases <- list(
+    list(quote(regrid(obs, 1e-7)), c("`step` = 1e-07", "2^24 slots", "latest reading, 5")),
+    list(quote(regrid(obs, 1, endTime = 2^24 + 1)), c("`step` = 1", "`endTime` = 16777217")),
+    # Counts past 2^53 steps, where a count and the next are one double.
+    list(quote(regrid(obs, 1, endTime = 1e17)), c("`step` = 1", "`endTime` = 1e+17")),
+    list(quote(regrid(data.frame(time = c(0, 1e17), v = 1:2), 1)),
+         c("`step` = 1", "latest reading, 1e+17")),
+    list(quote(regrid(obs, 1e-10, endTime = 1e7)), c("`step` = 1e-10", "`endTime` = 1e+07")))
+  for (k in cases) {
+    e <- failure(eval(k[[1]]))
+    expect_mentions(e, k[[2]], info = deparse1(k[[1]]))
+  }
+  expect_identical(nrow(regrid(obs, 1, endTime = 2^24 - 1)), 16777216L)
+})
