@@ -6,7 +6,7 @@ winningReadings <- function(obs, step, endTime, by = NULL, time = "time", values
   if (missing(origin)) origin <- NULL
   shown <- partWinners(obs, step, endTime, by, time, !missing(time), values, origin, na.rm,
                        late, FALSE, call)
-  readingsAt(obs, shown$rows)
+  readingsAt(obs, shown$rows, call)
 }
 
 # The winning readings of one part on a fixed grid: the rows (in row order) that show in
@@ -64,10 +64,16 @@ firstRows <- function(plan, series) {
   plan$series$rows[plan$series$start[series]]
 }
 
-# The rows of `obs` at `rows`, through its own `[`: the kind of frame that came in. A
+# The rows of `obs` at `rows`, through its own `[`: the kind of frame that came in. Its
+# integer64 columns need bit64's `[`, which a part read from a file has not loaded. A
 # data.table taken by `[` outside a package that uses data.table is a data frame's copy,
 # which setDT() makes ready for `:=` again.
-readingsAt <- function(obs, rows) {
+readingsAt <- function(obs, rows, call) {
+  if (is.list(obs)) {
+    for (name in names(obs)[vapply(obs, inherits, NA, "integer64")]) {
+      needBit64(sprintf("`obs` column `%s`", name), call)
+    }
+  }
   taken <- obs[rows, , drop = FALSE]
   if (inherits(taken, "data.table") && requireNamespace("data.table", quietly = TRUE)) {
     taken <- data.table::setDT(taken)

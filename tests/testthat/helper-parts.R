@@ -86,6 +86,19 @@ partKinds <- function() {
   kinds
 }
 
+# Random readings of a random time class, split into parts of a random kind, and the
+# options of the grid; `info` says which.
+randomCase <- function(kinds) {
+  time <- sample(c("POSIXct", "Date", "number"), 1L)
+  obs <- randomReadings(sample(c(0, 5, 40, 120), 1L, prob = c(1, 2, 5, 5)), time)
+  options <- randomOptions(time)
+  kind <- sample(if (identical(options$by, "sensor")) kinds else setdiff(kinds, "grouped_df"), 1L)
+  parts <- lapply(randomParts(obs), inKind, kind)
+  list(parts = parts, options = options,
+       info = paste(kind, time, deparse(options[c("step", "by", "na.rm", "late")]),
+                    length(parts), "parts"))
+}
+
 # A call's result and whether it warned, warnings muffled.
 withWarned <- function(expr) {
   warned <- 0L

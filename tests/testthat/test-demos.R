@@ -10,7 +10,7 @@ demoInFreshSession <- function(name, options = list()) {
   saved <- tempfile(fileext = ".rds")
   on.exit(unlink(c(script, saved)), add = TRUE)
   writeLines(c(
-    sprintf(".libPaths(c(%s, .libPaths()))", paste(deparse(.libPaths()), collapse = "")),
+    libPathsLine(),
     sprintf("options(%s)", paste(deparse(options), collapse = "")),
     # parallel picks the port of its PSOCK clusters from the random numbers when it
     # loads. Loaded before a demo sets its seed, it gives suites that run at the same
@@ -20,10 +20,7 @@ demoInFreshSession <- function(name, options = list()) {
     ".leftInTempdir <- list.files(tempdir())",
     sprintf("saveRDS(as.list(globalenv(), all.names = TRUE), %s)", deparse(saved))),
     script)
-  rscript <- file.path(R.home("bin"), "Rscript")
-  out <- suppressWarnings(system2(
-    "env", c("-u", "R_LIBS", "-u", "R_LIBS_USER", shQuote(rscript), "--vanilla", shQuote(script)),
-    stdout = TRUE, stderr = TRUE))
+  out <- inSessionOfLibPaths(script)
   if (!file.exists(saved)) {
     stop("demo(\"", name, "\") failed in a fresh session:\n",
          paste(utils::tail(out, 5), collapse = "\n"), call. = FALSE)

@@ -73,16 +73,13 @@ test_that("the winning readings of any split give one call's result", {
   set.seed(30)
   kinds <- partKinds()
   for (case in 1:60) {
-    time <- sample(c("POSIXct", "Date", "number"), 1L)
-    obs <- randomReadings(sample(c(0, 5, 40, 120), 1L, prob = c(1, 2, 5, 5)), time)
-    options <- randomOptions(time)
-    kind <- sample(if (identical(options$by, "sensor")) kinds else setdiff(kinds, "grouped_df"), 1L)
-    parts <- lapply(randomParts(obs), inKind, kind)
+    drawn <- randomCase(kinds)
+    parts <- drawn$parts
+    options <- drawn$options
     whole <- bindKind(parts)
     shown <- lapply(parts, function(part) do.call(winningReadings, c(list(part), options)))
     again <- c(options, randomFinish(options$na.rm))
-    info <- paste(case, kind, time, deparse(again[c("step", "by", "na.rm", "late")]),
-                  length(parts), "parts")
+    info <- paste(case, drawn$info, deparse(again[c("fill", "maxgap", "stamp")]))
     expected <- withWarned(do.call(regrid, c(list(whole), again)))
     got <- withWarned(do.call(regrid, c(list(bindKind(shown)), again)))
     expect_identical(got$value, expected$value, info = info)
