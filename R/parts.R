@@ -85,7 +85,8 @@ summedCounts <- function(found, plan, slots) {
 
 # The parts' readings as one frame of their kind, in the parts' order: a tibble, grouped
 # frame or tsibble through dplyr, a zoo by its index (rbind() refuses equal times in two
-# parts; order() keeps them in the parts' order), anything else through its rbind().
+# parts; order() keeps them in the parts' order), plain data frames column by column where
+# c() keeps each column as rbind() would, anything else through its rbind().
 bindReadings <- function(pieces) {
   if (length(pieces) == 1L) return(pieces[[1L]])
   first <- pieces[[1L]]
@@ -97,7 +98,49 @@ bindReadings <- function(pieces) {
     data <- do.call(rbind, lapply(pieces, function(piece) zoo::coredata(piece)))
     return(zoo::zoo(data, index))
   }
+  if (is.data.frame(first) && !inherits(first, "data.table")) {
+    bound <- boundColumns(pieces)
+    if (!is.null(bound)) return(bound)
+  }
   do.call(rbind, unname(pieces))
+}
+
+# Data frames of the same columns bound column by column, which costs a fraction of
+# rbind()'s making of unique row names and `[<-` of each piece: NULL unless every column
+# is plain, a factor, a Date or a POSIXct of one zone, whose c() gives what rbind() gives.
+boundColumns <- function(pieces) {
+  first <- pieces[[1L]]
+  names <- names(first)
+  if (anyDuplicated(names) || !all(vapply(pieces, function(piece) {
+    is.data.frame(piece) && identical(names(piece), names)
+  }, NA))) {
+    return(NULL)
+  }
+  columns <- vector("list", length(names))
+  for (k in seq_along(names)) {
+    parts <- lapply(pieces, .subset2, k)
+    if (!combinable(parts)) return(NULL)
+    columns[[k]] <- do.call(c, unname(parts))
+  }
+  names(columns) <- names
+  out <- lightFrame(columns)
+  oldClass(out) <- oldClass(first)
+  out
+}
+
+combinable <- function(parts) {
+  kinds <- vapply(parts, function(part) {
+    kept <- setdiff(names(attributes(part)), c("class", "levels", "tzone"))
+    if (length(kept) || is.list(part)) return("")
+    if (!is.object(part)) return(typeof(part))
+    class <- oldClass(part)
+    if (identical(class, "factor") || identical(class, "Date")) return(class)
+    if (identical(class, c("POSIXct", "POSIXt"))) {
+      return(paste("POSIXct", paste(attr(part, "tzone"), collapse = "/")))
+    }
+    ""
+  }, "")
+  all(nzchar(kinds)) && all(kinds == kinds[1L])
 }
 
 # regrid()'s arguments, given by name in `...`, with its defaults for the others.

@@ -42,6 +42,33 @@ test_that("parts in files are read by `read`, RDS or Parquet, types and zones as
   expect_identical(lapply(got, class)[names(stored[[1L]])], lapply(stored[[1L]], class))
 })
 
+test_that("the parts' winning readings are bound as rbind() binds data frames", {
+  day <- as.Date("2026-03-02")
+  a <- data.frame(f = factor(c("x", "y"), levels = c("y", "x")), d = day + 0:1,
+                  t = as.POSIXct("2026-03-02", tz = "UTC") + 0:1, n = c(1.5, NA),
+                  s = c("a", NA), stringsAsFactors = FALSE)
+  b <- data.frame(f = factor(c("z", "x"), levels = c("z", "x", "w")), d = day + 5:6,
+                  t = as.POSIXct("2026-03-03", tz = "UTC") + 0:1, n = c(2, 3),
+                  s = c("b", "c"), stringsAsFactors = FALSE)
+  inZone <- b
+  inZone$t <- as.POSIXct("2026-03-03", tz = "Asia/Tokyo") + 0:1
+  classed <- function(x) {
+    x$n <- structure(x$n, class = "reading")
+    x
+  }
+  cases <- list(
+    levels = list(a, b),
+    zones = list(a, inZone),
+    classed = list(classed(a), classed(b)),
+    order = list(a, b[rev(names(b))]),
+    ordered = rep(list(transform(a, f = factor(f, ordered = TRUE))), 2L),
+    three = list(a, b, a[0, ]))
+  for (name in names(cases)) {
+    expect_identical(plovra:::bindReadings(cases[[name]]), do.call(rbind, cases[[name]]),
+                     info = name)
+  }
+})
+
 test_that("progress is one step a part, through progressr, and silent by default", {
   obs <- data.frame(time = c(0.5, 1.5, 1.7, 2.2), v = 1:4)
   parts <- list(obs[1:2, ], obs[3:4, ], obs[0, ])
@@ -58,7 +85,8 @@ test_that("progress is one step a part, through progressr, and silent by default
 test_that("regridParts() refuses what it cannot map, naming the argument or the part", {
   obs <- data.frame(time = c(0.5, 1.5), v = 1:2)
   cases <- list(
-    list(quote(regridParts(obs, 1, endTime = 3, origin = 0)), "`parts` must be a list.*list\\(obs\\)"),
+    list(quote(regridParts(obs, 1, endTime = 3, origin = 0)),
+         "`parts` must be a list.*list\\(obs\\)"),
     list(quote(regridParts(list(), 1, endTime = 3, origin = 0)), "one or more frames"),
     list(quote(regridParts(list(obs, "b.rds"), 1, endTime = 3, origin = 0)),
          "element 2 is a character .*give `read`"),
@@ -111,7 +139,10 @@ test_that("a multisession plan of 2 workers, the library given by .libPaths() on
     "future::plan(future::multisession, workers = 2)",
     "session <- Sys.getpid()",
     # A part read in the session would not be a worker's.
-    "readPart <- function(file) if (Sys.getpid() == session) stop('read in the session') else readRDS(file)",
+    "readPart <- function(file) {",
+    "  if (Sys.getpid() == session) stop('read in the session')",
+    "  readRDS(file)",
+    "}",
     sprintf("options <- %s", paste(deparse(options), collapse = "")),
     sprintf("got <- do.call(plovra::regridParts, c(list(%s), options, list(read = readPart)))",
             paste(deparse(files), collapse = "")),
