@@ -9,14 +9,15 @@ regridParts <- function(parts, step, ..., read = NULL) {
   tasks <- .mapply(function(part, number) list(part = part, number = number),
                    list(parts, seq_along(parts)), NULL)
   progress <- progressr::progressor(along = parts)
-  # One part to a future, so that a worker that is done takes the next part. The routine
-  # keeps the random number state as Rcpp routines do, which seeds a session that had
-  # none; no random number is drawn, so future's check for them is off.
-  # The call goes in `options`: future.apply takes an argument named `call` for its own.
+  # A future per worker, each with a run of the parts: a future for each part would wait,
+  # once every worker is busy, for one to be free, polled at ever longer intervals. The
+  # routine keeps the random number state as Rcpp routines do, which seeds a session that
+  # had none; no random number is drawn, so future's check for them is off. The call goes
+  # in `options`: future.apply takes an argument named `call` for its own.
   options$call <- call
   found <- future.apply::future_lapply(tasks, partReadings, step = step, options = options,
                                        read = read, counts = counts, progress = progress,
-                                       future.seed = NULL, future.chunk.size = 1L)
+                                       future.seed = NULL)
   regridUnion(found, step, options, call)
 }
 

@@ -259,10 +259,17 @@ partsMappable <- function() {
 }
 
 # A multisession plan of `workers`, each with plovra and nanoparquet loaded; the seconds
-# that took.
+# that took. multisession of one worker is this session itself: one worker is a cluster
+# of one, given this session's libraries and no garbage collection after each future, as
+# multisession has them (that collection sends the worker a function made beside the
+# value it just sent, value and all).
 startWorkers <- function(workers) {
   began <- seconds()
-  future::plan(future::multisession, workers = workers)
+  if (workers == 1L) {
+    future::plan(future::cluster, workers = 1L, rscript_libs = .libPaths(), gc = FALSE)
+  } else {
+    future::plan(future::multisession, workers = workers)
+  }
   invisible(future.apply::future_lapply(seq_len(workers), function(i) {
     loadNamespace("plovra")
     loadNamespace("nanoparquet")
@@ -894,13 +901,8 @@ if (partsMappable()) {
     list(result = result, seconds = seconds() - began,
          peakMb = (statusKb("VmHWM") - before) / 1024)
   }
-  one <- timedPeak(function() {
-    readings <- do.call(rbind, lapply(partFiles, nanoparquet::read_parquet))
-    regrid(readings, "1 min", endTime = partsEnd, by = "sensor", time = "stamp",
-           origin = partsStart, count = "readings")
-  })
-  cat(sprintf("    %-28s %10s   session's peak %8.1f MB\n", "one process, one call",
-              formatSeconds(one$seconds), one$peakMb))
+  # The workers' runs come first: the one process's leaves R's heap grown, and a run
+  # after it would collect its garbage later.
   mapped <- list()
   for (workers in c(1L, 2L, 4L, 8L)) {
     startup <- startWorkers(workers)
@@ -909,15 +911,26 @@ if (partsMappable()) {
                   origin = partsStart, count = "readings", read = nanoparquet::read_parquet)
     })
     future::plan(future::sequential)
-    if (!identical(run$result, one$result)) stop("regridParts() on ", workers, " workers differs")
-    run$result <- NULL
+    run$startup <- startup
     mapped[[as.character(workers)]] <- run
-    efficiency <- mapped[["1"]]$seconds / (workers * run$seconds)
+  }
+  one <- timedPeak(function() {
+    readings <- do.call(rbind, lapply(partFiles, nanoparquet::read_parquet))
+    regrid(readings, "1 min", endTime = partsEnd, by = "sensor", time = "stamp",
+           origin = partsStart, count = "readings")
+  })
+  cat(sprintf("    %-28s %10s   session's peak %8.1f MB\n", "one process, one call",
+              formatSeconds(one$seconds), one$peakMb))
+  for (run in names(mapped)) {
+    workers <- as.integer(run)
+    run <- mapped[[run]]
+    if (!identical(run$result, one$result)) stop("regridParts() on ", workers, " workers differs")
     cat(sprintf(paste("    %-28s %10s   session's peak %8.1f MB (%.3fx one process's);",
                       "efficiency %.2f, %.2fx one process (start-up %s)\n"),
                 sprintf("%d worker%s", workers, if (workers > 1) "s" else ""),
-                formatSeconds(run$seconds), run$peakMb, run$peakMb / one$peakMb, efficiency,
-                one$seconds / run$seconds, formatSeconds(startup)))
+                formatSeconds(run$seconds), run$peakMb, run$peakMb / one$peakMb,
+                mapped[["1"]]$seconds / (workers * run$seconds), one$seconds / run$seconds,
+                formatSeconds(run$startup)))
   }
   cat(sprintf("  result %d rows, identical to the one call on every plan; %s\n",
               nrow(one$result), machineLoad()))
