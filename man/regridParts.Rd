@@ -70,7 +70,10 @@ inside \code{progressr::with_progress()}, with the handler of your choice.
   library is on the path here: \code{.libPaths(c("/path/to/plovra/.lib",
   .libPaths()))}. Workers on other hosts need plovra installed there, or on storage
   they share, named with future's \code{rscript_libs}:
-  \code{plan(cluster, workers = c("host1", "host2"), rscript_libs = c("/shared/R/library", "*"))}.
+  \code{plan(cluster, workers = c("host1", "host2"), rscript_libs = c("/shared/R/library", "*"), gc = FALSE)}.
+  \code{gc = FALSE}, as \code{multisession} has it, spares the time future's
+  collection of a worker's garbage after each future takes here: it sends the worker a
+  function made beside the value just received, value and all.
 }
 
 The routine keeps the random number state as Rcpp routines do, which seeds a session
