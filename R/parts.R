@@ -24,12 +24,14 @@ regridParts <- function(parts, step, ..., read = NULL) {
 # What a worker does with one part: read it, take its winning readings (and its counts),
 # and send back only those.
 partReadings <- function(task, step, options, read, counts, progress) {
-  obs <- if (is.null(read)) task$part else read(task$part)
-  shown <- withPart(partWinners(obs, step, options$endTime, options$by, options$time,
-                                options$timeGiven, options$values, options$origin,
-                                options$na.rm, options$late, counts, options$call),
-                    task, read)
-  shown$readings <- readingsAt(obs, shown$rows, options$call)
+  shown <- withPart({
+    obs <- if (is.null(read)) task$part else read(task$part)
+    shown <- partWinners(obs, step, options$endTime, options$by, options$time,
+                         options$timeGiven, options$values, options$origin, options$na.rm,
+                         options$late, counts, options$call)
+    shown$readings <- readingsAt(obs, shown$rows, options$call)
+    shown
+  }, task, read)
   shown$rows <- NULL
   progress()
   shown

@@ -115,6 +115,9 @@ test_that("regridParts() refuses what it cannot map, naming the argument or the 
   saveRDS(obs["v"], files[2L])
   expect_error(regridParts(files, 1, endTime = 3, origin = 0, read = readRDS),
                "Part 2 \\(.*b[.]rds\\): `time` column `time` is not in `obs`")
+  expect_error(suppressWarnings(regridParts(c(files[1L], file.path(dir, "none.rds")), 1,
+                                            endTime = 3, origin = 0, read = readRDS)),
+               "Part 2 \\(.*none[.]rds\\): cannot open")
   expect_error(plovra:::needPackage("plovra.no.such.package", NULL),
                "needs the package plovra.no.such.package: install it")
 })
