@@ -71,7 +71,7 @@ regridUnion <- function(found, step, options, call) {
 # is the union's series of its `first[k]`-th reading.
 summedCounts <- function(found, plan, slots) {
   series <- if (is.null(plan$series)) rep.int(1L, plan$rows)
-            else rowSeries(plan$series, plan$rows)
+            else seriesOfRows(plan$series, plan$rows)
   total <- integer(seriesCount(plan) * slots)
   offset <- 0L
   for (part in found) {

@@ -35,7 +35,7 @@ partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin,
   out$cells <- cells
   out$counts <- regridded$count[cells]
   out$first <- if (is.null(plan$series)) rep.int(1L, min(series, length(rows)))
-               else match(seq_len(series), rowSeries(plan$series, plan$rows)[rows])
+               else match(seq_len(series), seriesOfRows(plan$series, plan$rows)[rows])
   out
 }
 
@@ -57,6 +57,14 @@ seriesWithout <- function(winning, count, slots) {
   if (!count) return(integer())
   if (!slots) return(seq_len(count))
   setdiff(seq_len(count), unique((which(!is.na(winning)) - 1L) %/% slots + 1L))
+}
+
+# The series of each of `rows` rows, counted from 1 in the order the series come.
+seriesOfRows <- function(series, rows) {
+  index <- integer(rows)
+  index[series$rows[sequence(series$size, series$start)]] <-
+    rep.int(seq_along(series$start), series$size)
+  index
 }
 
 firstRows <- function(plan, series) {
