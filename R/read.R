@@ -112,6 +112,11 @@ readTyped <- function(plan, origin, values, naRm, late, stamp, count) {
   checkBy(obs, by, time, call, frame$grouped)
   names <- valueNames(obs, values, time, by, call)
   if (!isFlag(naRm)) stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))
+  # An integer64's missing values are told by bit64's is.na(), which a frame read from a
+  # file has not loaded.
+  for (name in if (naRm) names[vapply(.subset(obs, names), inherits, NA, "integer64")]) {
+    needBit64(sprintf("`values` column `%s`", name), call)
+  }
   plan$late <- oneOf(late, c("drop", "last"), "late", call)
   plan$naRm <- naRm
   plan$stamp <- addedColumn(stamp, "stamp", c(time, by, names), call)

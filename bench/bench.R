@@ -250,6 +250,39 @@ formatSeconds <- function(s) {
 results <- list()
 verdict <- function(ok) if (ok) "met" else "MISSED"
 
+# Data stored in parts (W9, W14) is mapped by regridParts() through future.apply and read
+# with nanoparquet.
+partsMappable <- function() {
+  "regridParts" %in% getNamespaceExports("plovra") &&
+    all(vapply(c("future.apply", "progressr", "nanoparquet"), requireNamespace, NA,
+               quietly = TRUE))
+}
+
+# A multisession plan of `workers`, each with plovra and nanoparquet loaded; the seconds
+# that took. multisession of one worker is this session itself: one worker is a cluster
+# of one, given this session's libraries and no garbage collection after each future, as
+# multisession has them (that collection sends the worker a function made beside the
+# value it just sent, value and all).
+startWorkers <- function(workers) {
+  began <- seconds()
+  if (workers == 1L) {
+    future::plan(future::cluster, workers = 1L, rscript_libs = .libPaths(), gc = FALSE)
+  } else {
+    future::plan(future::multisession, workers = workers)
+  }
+  invisible(future.apply::future_lapply(seq_len(workers), function(i) {
+    loadNamespace("plovra")
+    loadNamespace("nanoparquet")
+    NULL
+  }, future.seed = NULL))
+  seconds() - began
+}
+
+machineLoad <- function() {
+  sprintf("%d CPUs, load average %s", parallel::detectCores(),
+          paste(strsplit(readLines("/proc/loadavg"), " ")[[1]][1:3], collapse = " "))
+}
+
 # Measures the routine's extra peak memory first, on a heap the timings have not yet
 # warmed; then times the contenders (and any extra timings) on one workload, prints the
 # medians, the ratios and the best contender, and keeps the numbers for the summary.
@@ -571,13 +604,13 @@ if ("fill" %in% names(formals(reallocateTime))) {
   cat("\nW6f: skipped, reallocateTime() has no `fill` argument in this build\n")
 }
 
-# W9: the partitions demo's week, 8 files of 1e6 rows on disk, each form reading them.
-# One process reads every file and makes one call, or maps the partitions in turn; four
-# PSOCK workers map them, each reading its own files. The cluster is started once,
-# before the timings (its start-up is shown apart).
+# W9: the partitions demo's week, 8 batches on disk that overlap in time (7 of 1e6 rows,
+# one of late readings), reading included: regridParts() on 4 multisession workers beside
+# one process that reads every file and makes one regrid() call. The workers are started,
+# with plovra and the reader loaded, before the timings (their start-up is shown apart).
 partitionsDemo <- system.file("demo", "partitions.R", package = "plovra")
-if (nzchar(partitionsDemo) && "origin" %in% names(formals(reallocateTime))) {
-  cat("\nW9: the partitions demo's week, 8 partitions of 1e6 rows on disk, reading included\n")
+if (nzchar(partitionsDemo) && partsMappable()) {
+  cat("\nW9: the partitions demo's week, 8 batches of 1e6 rows on disk, reading included\n")
   partitions <- new.env(parent = globalenv())
   local({
     previous <- options(plovra.demo.workers = 4L, plovra.demo.rows = 1e6)
@@ -585,53 +618,43 @@ if (nzchar(partitionsDemo) && "origin" %in% names(formals(reallocateTime))) {
     invisible(capture.output(sys.source(partitionsDemo, envir = partitions)))
   })
   if (!identical(partitions$inParallel, partitions$oneProcess)) stop("the demo's results differ")
-  files <- partitions$writePartitions(partitions$dir, 1e6)
+  files <- partitions$writeParts(partitions$dir, 1e6)
   # A function travels to a worker with its environment, here the demo's with its
   # results; in the demo itself that is the global environment, which does not travel.
-  regridPartition <- partitions$regridPartition
-  environment(regridPartition) <- globalenv()
-  began <- seconds()
-  cl <- parallel::makePSOCKcluster(4L)
-  invisible(parallel::clusterCall(cl, .libPaths, .libPaths()))
-  invisible(parallel::clusterEvalQ(cl, loadNamespace("plovra")))
-  startup <- seconds() - began
+  read <- partitions$store$read
+  if (identical(environment(read), partitions)) environment(read) <- globalenv()
+  lastSlot <- partitions$lastSlot
+  weekStart <- partitions$weekStart
   oneCall <- function() {
-    readings <- do.call(rbind, lapply(files, readRDS))
-    reallocateTime(readings, endTime = partitions$lastSlot, step = "1 min", by = "sensor",
-                   time = "stamp", value = "reading", meta = "status", origin = partitions$weekStart)
-  }
-  inTurn <- function() {
-    partitions$combine(lapply(partitions$tasks, function(task) regridPartition(task)$result))
+    regrid(do.call(rbind, lapply(files, read)), "1 min", endTime = lastSlot, by = "sensor",
+           time = "stamp", origin = weekStart, count = "readings")
   }
   onWorkers <- function() {
-    parts <- parallel::clusterApplyLB(cl, partitions$tasks, regridPartition)
-    partitions$combine(lapply(parts, `[[`, "result"))
+    regridParts(files, "1 min", endTime = lastSlot, by = "sensor", time = "stamp",
+                origin = weekStart, count = "readings", read = read)
   }
+  startup <- startWorkers(4L)
   expected <- oneCall()
-  same <- c(`in turn` = identical(inTurn(), expected),
-            `4 workers` = identical(onWorkers(), expected))
-  cat("  identical to the one call's frame:",
-      paste(sprintf("%s %s", names(same), ifelse(same, "yes", "NO")), collapse = ", "), "\n")
-  if (!all(same)) stop("a form does not reproduce the one call's result")
+  same <- identical(onWorkers(), expected)
+  cat("  identical to the one call's frame: 4 workers", if (same) "yes" else "NO", "\n")
+  if (!same) stop("regridParts() does not reproduce the one call's result")
   rm(expected)
   partitionSeconds <- medianSeconds(list(`one process, one call` = oneCall,
-                                         `one process, in turn` = inTurn,
                                          `4 workers` = onWorkers), slowRuns)
-  parallel::stopCluster(cl)
+  future::plan(future::sequential)
   unlink(partitions$dir, recursive = TRUE)
-  oneProcess <- min(partitionSeconds[c("one process, one call", "one process, in turn")])
   for (name in names(partitionSeconds)) {
     cat(sprintf("    %-28s %10s   %.2fx 4 workers\n", name, formatSeconds(partitionSeconds[[name]]),
                 partitionSeconds[[name]] / partitionSeconds[["4 workers"]]))
   }
-  cat(sprintf("  starting the 4 workers and loading plovra on them: %s; %d CPUs, load average %s\n",
-              formatSeconds(startup), parallel::detectCores(),
-              paste(strsplit(readLines("/proc/loadavg"), " ")[[1]][1:3], collapse = " ")))
+  cat(sprintf("  starting the 4 workers and loading plovra on them: %s; %s\n",
+              formatSeconds(startup), machineLoad()))
   fillTargets <- c(fillTargets, list(
-    list("W9", "best one process / 4 workers >= 2.5",
-         oneProcess / partitionSeconds[["4 workers"]], 2.5, `>=`)))
+    list("W9", "one process / 4 workers >= 2.5",
+         partitionSeconds[["one process, one call"]] / partitionSeconds[["4 workers"]], 2.5, `>=`)))
 } else {
-  cat("\nW9: skipped, this build has no partitions demo or no `origin` argument\n")
+  cat("\nW9: skipped, this build has no partitions demo or no regridParts(), or future.apply,",
+      "progressr or nanoparquet is not installed\n")
 }
 
 cat("\nTargets (fill, partitions)\n")
@@ -893,4 +916,95 @@ typedTargets <- c(typedTargets, list(
 cat("\nTargets (typed results)\n")
 for (t in typedTargets) {
   cat(sprintf("  %-3s %-58s %9.2f  %s\n", t[[1]], t[[2]], t[[3]], verdict(t[[5]](t[[3]], t[[4]]))))
+}
+
+# W14: data stored in parts. 16 Parquet parts of 2.5e6 readings (PLOVRA_BENCH_W14_ROWS),
+# written once into a temporary directory: 100 sensors over a week, part k two sixteenths
+# of the week long from (k - 1) sixteenths on, so that it overlaps the next by half.
+# regridParts() on multisession plans of 1, 2, 4 and 8 workers, each started (plovra and
+# nanoparquet loaded) before its run, beside reading every part into this process and one
+# regrid() call. Each form runs once, checked identical() to the one call. Parallel
+# efficiency at n workers is the time on 1 worker over n times the time on n. The
+# session's peak is VmHWM's growth over the call in this process; the workers' memory is
+# their own.
+partsRows <- as.numeric(Sys.getenv("PLOVRA_BENCH_W14_ROWS", "2.5e6"))
+if (partsMappable()) {
+  set.seed(20261230)
+  cat(sprintf(paste("\nW14: 16 Parquet parts of %s rows, 100 sensors over a week, each",
+                    "overlapping the next by half; regridParts() on 1 to 8 workers beside one",
+                    "process\n"), format(partsRows, big.mark = ",", scientific = FALSE)))
+  partsDir <- tempfile("plovra-parts-")
+  dir.create(partsDir)
+  partsStart <- as.POSIXct("2026-03-02", tz = "UTC")
+  week <- 7 * 86400
+  partFiles <- file.path(partsDir, sprintf("part-%02d.parquet", 1:16))
+  began <- seconds()
+  for (k in seq_along(partFiles)) {
+    nanoparquet::write_parquet(data.frame(
+      sensor = sample(sprintf("s%03d", 1:100), partsRows, TRUE),
+      stamp = partsStart + (k - 1) * week / 16 + floor(runif(partsRows, 0, week / 8)),
+      reading = sensorValues(partsRows),
+      status = sample(c("ok", "ok", "ok", "checked", "drift"), partsRows, TRUE)), partFiles[k])
+  }
+  cat(sprintf("  written in %s, %.0f MB on disk\n", formatSeconds(seconds() - began),
+              sum(file.size(partFiles)) / 2^20))
+  partsEnd <- partsStart + week - 60
+  timedPeak <- function(fn) {
+    gc(FALSE)
+    writeLines("5", "/proc/self/clear_refs")
+    before <- statusKb("VmRSS")
+    began <- seconds()
+    result <- fn()
+    list(result = result, seconds = seconds() - began,
+         peakMb = (statusKb("VmHWM") - before) / 1024)
+  }
+  # The workers' runs come first: the one process's leaves R's heap grown, and a run
+  # after it would collect its garbage later.
+  mapped <- list()
+  for (workers in c(1L, 2L, 4L, 8L)) {
+    startup <- startWorkers(workers)
+    run <- timedPeak(function() {
+      regridParts(partFiles, "1 min", endTime = partsEnd, by = "sensor", time = "stamp",
+                  origin = partsStart, count = "readings", read = nanoparquet::read_parquet)
+    })
+    future::plan(future::sequential)
+    run$startup <- startup
+    mapped[[as.character(workers)]] <- run
+  }
+  one <- timedPeak(function() {
+    readings <- do.call(rbind, lapply(partFiles, nanoparquet::read_parquet))
+    regrid(readings, "1 min", endTime = partsEnd, by = "sensor", time = "stamp",
+           origin = partsStart, count = "readings")
+  })
+  cat(sprintf("    %-28s %10s   session's peak %8.1f MB\n", "one process, one call",
+              formatSeconds(one$seconds), one$peakMb))
+  for (run in names(mapped)) {
+    workers <- as.integer(run)
+    run <- mapped[[run]]
+    if (!identical(run$result, one$result)) stop("regridParts() on ", workers, " workers differs")
+    cat(sprintf(paste("    %-28s %10s   session's peak %8.1f MB (%.3fx one process's);",
+                      "efficiency %.2f, %.2fx one process (start-up %s)\n"),
+                sprintf("%d worker%s", workers, if (workers > 1) "s" else ""),
+                formatSeconds(run$seconds), run$peakMb, run$peakMb / one$peakMb,
+                mapped[["1"]]$seconds / (workers * run$seconds), one$seconds / run$seconds,
+                formatSeconds(run$startup)))
+  }
+  cat(sprintf("  result %d rows, identical to the one call on every plan; %s\n",
+              nrow(one$result), machineLoad()))
+  unlink(partsDir, recursive = TRUE)
+  worst <- max(vapply(mapped, `[[`, 0, "peakMb"))
+  partsTargets <- list(
+    list("W14", "parallel efficiency on 8 workers >= 0.7",
+         mapped[["1"]]$seconds / (8 * mapped[["8"]]$seconds), 0.7, `>=`),
+    list("W14", "session's largest peak / one process's <= 0.25", worst / one$peakMb, 0.25,
+         `<=`))
+  rm(one)
+  cat("\nTargets (parts)\n")
+  for (t in partsTargets) {
+    cat(sprintf("  %-3s %-58s %9.2f  %s\n", t[[1]], t[[2]], t[[3]],
+                verdict(t[[5]](t[[3]], t[[4]]))))
+  }
+} else {
+  cat("\nW14: skipped, this build has no regridParts(), or future.apply, progressr or",
+      "nanoparquet is not installed\n")
 }

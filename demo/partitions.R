@@ -1,9 +1,11 @@
 library(plovra)
 
-# Data that outgrows one process is stored in parts: here a week of sensor logs, one file
-# per day and one of late readings, the ones that came in after the week had closed.
-# Each worker reads its own files and re-grids them, so no data is shipped to it; only
-# the results come back. Under R CMD check the demo uses two workers and small files.
+# Data that outgrows one process is stored in parts: here a week of sensor logs in the
+# batches they arrived in. A batch holds a day and a half of readings, so that it
+# overlaps the next by half a day, and a last batch holds late readings from any time of
+# the week: readings of one slot lie in two or three parts. regridParts() sends each file
+# to a worker, which reads it and sends back only its winning readings; this session
+# re-grids their union once. Under R CMD check the demo uses two workers and small parts.
 underCheck <- nzchar(Sys.getenv("_R_CHECK_PACKAGE_NAME_"))
 workers <- getOption("plovra.demo.workers", if (underCheck) 2L else 4L)
 rows <- getOption("plovra.demo.rows", if (underCheck) 2e4 else 1e6)
@@ -12,111 +14,89 @@ weekStart <- as.POSIXct("2026-03-02 00:00:00", tz = "UTC")
 day <- 86400
 lastSlot <- weekStart + 7 * day - 60
 
-# One reading every few seconds from each of ten sensors, in the order they arrived; a
-# few readings are missing. The late readings are stamped after the week's end, so they
-# all fall into the week's last slot.
-writePartitions <- function(dir, rows) {
+# Parquet files through nanoparquet, or arrow where only arrow is installed; RDS files
+# where neither is. Each reader gives the columns back in the types, and the date-times
+# in the zone, the files hold.
+store <- if (requireNamespace("nanoparquet", quietly = TRUE)) {
+  list(kind = "parquet", write = nanoparquet::write_parquet, read = nanoparquet::read_parquet)
+} else if (requireNamespace("arrow", quietly = TRUE)) {
+  list(kind = "parquet", write = function(x, file) arrow::write_parquet(x, file),
+       read = function(file) as.data.frame(arrow::read_parquet(file)))
+} else {
+  list(kind = "rds", write = function(x, file) saveRDS(x, file), read = readRDS)
+}
+
+# Ten sensors, a reading every few seconds from each, stamped to the second, in the order
+# they arrived; a few readings are missing. Batch 1 begins half a day before the week,
+# and those readings fall before the grid.
+writeParts <- function(dir, rows) {
   set.seed(20260302)
   dir.create(dir, showWarnings = FALSE)
   sensors <- sprintf("s%02d", 1:10)
-  starts <- c(weekStart + (0:6) * day, weekStart + 7 * day)
-  spans <- c(rep(day, 7), 3600)
-  files <- file.path(dir, c(sprintf("day-%d.rds", 1:7), "late.rds"))
+  starts <- c(weekStart + (0:6) * day - day / 2, weekStart)
+  spans <- c(rep(1.5 * day, 7), 7 * day)
+  sizes <- c(rep(rows, 7), rows %/% 4)
+  files <- file.path(dir, sprintf("batch-%d.%s", 1:8, store$kind))
   for (k in seq_along(files)) {
     part <- data.frame(
-      sensor = sample(sensors, rows, replace = TRUE),
-      stamp = starts[k] + runif(rows, 0, spans[k]),
-      reading = round(rnorm(rows, 20, 5), 2),
-      status = sample(c("ok", "ok", "ok", "checked", "drift"), rows, replace = TRUE))
-    part$reading[sample(rows, rows %/% 100)] <- NA
-    saveRDS(part, files[k])
+      sensor = sample(sensors, sizes[k], replace = TRUE),
+      stamp = starts[k] + floor(runif(sizes[k], 0, spans[k])),
+      reading = round(rnorm(sizes[k], 20, 5), 2),
+      status = sample(c("ok", "ok", "ok", "checked", "drift"), sizes[k], replace = TRUE))
+    part$reading[sample(sizes[k], sizes[k] %/% 100)] <- NA
+    store$write(part, files[k])
   }
   files
 }
 
-# What a worker does with one partition: read it, re-grid it on its own day (the late
-# readings on the last slot alone), and return the result. It calls plovra by name, so a
-# worker that cannot load plovra says so: "there is no package called 'plovra'".
-regridPartition <- function(task) {
-  began <- Sys.time()
-  readings <- readRDS(task$file)
-  result <- plovra::reallocateTime(readings, endTime = task$endTime, step = "1 min",
-                                   by = "sensor", time = "stamp", value = "reading",
-                                   meta = "status", origin = task$origin)
-  list(file = basename(task$file), rows = nrow(readings), result = result,
-       seconds = as.numeric(Sys.time() - began, units = "secs"), worker = Sys.getpid(),
-       plovra = find.package("plovra"))
-}
-
 dir <- file.path(tempdir(), "plovra-partitions")
-files <- writePartitions(dir, rows)
-origins <- c(weekStart + (0:6) * day, lastSlot)
-ends <- c(weekStart + (1:7) * day - 60, lastSlot)
-tasks <- lapply(seq_along(files), function(k) {
-  list(file = files[k], origin = origins[k], endTime = ends[k])
-})
+files <- writeParts(dir, rows)
 
-# Puts the partitions' results together as one call on the whole week gives them: the
-# days' slots in sensor order (every sensor reports every day here), then, for each
-# sensor with late readings, its last slot from the late partition, whose readings are
-# later than any of the seventh day's.
-combine <- function(results) {
-  days <- do.call(rbind, results[1:7])
-  week <- days[order(days$sensor, days$time), ]
-  rownames(week) <- NULL
-  late <- results[[8]]
-  last <- which(week$time == lastSlot)
-  at <- last[match(late$sensor, week$sensor[last])]
-  week$val[at] <- late$val
-  week$meta[at] <- late$meta
-  week
-}
-
-# A PSOCK cluster of R worker processes on this machine; given host names instead of a
-# number, the same call starts them on other machines. The workers search the libraries
-# of this session first, so they load the plovra this session has. The function sets
-# each worker's own library path; `.libPaths` itself would arrive as a copy with an
-# environment of its own and set the path of that copy alone.
-cl <- parallel::makePSOCKcluster(workers)
-invisible(parallel::clusterCall(cl, function(libs) .libPaths(c(libs, .libPaths())), .libPaths()))
+# Sessions on this machine: they are given this session's library path, so they load the
+# plovra this session has. plan(cluster, workers = c("host1", "host2")) puts the workers
+# on other hosts, and future.batchtools on a scheduler; the call stays the same.
+previous <- future::plan(future::multisession, workers = workers)
 began <- Sys.time()
-parts <- vector("list", length(tasks))
-for (round in split(seq_along(tasks), ceiling(seq_along(tasks) / workers))) {
-  parts[round] <- parallel::clusterApply(cl, tasks[round], regridPartition)
-  for (part in parts[round]) {
-    cat(sprintf("%-9s %8d rows re-gridded in %.2f s by worker %d\n", part$file, part$rows,
-                part$seconds, part$worker))
-  }
-}
-inParallel <- combine(lapply(parts, `[[`, "result"))
+# A bar of the parts done, through progressr; without with_progress() or
+# progressr::handlers(global = TRUE), regridParts() shows none.
+inParallel <- progressr::with_progress(
+  regridParts(files, "1 min", endTime = lastSlot, by = "sensor", time = "stamp",
+              origin = weekStart, count = "readings", read = store$read),
+  handlers = progressr::handler_txtprogressbar(), enable = TRUE)
 parallelSeconds <- as.numeric(Sys.time() - began, units = "secs")
-parallel::stopCluster(cl)
+# Where the workers loaded plovra from.
+workerPlovra <- unique(unlist(future.apply::future_lapply(
+  seq_len(workers), function(i) find.package("plovra"), future.seed = NULL)))
+future::plan(previous)
+
+# What a worker sends back for one batch: its winning readings, whole rows.
+firstBatch <- store$read(files[1])
+shown <- winningReadings(firstBatch, "1 min", endTime = lastSlot, by = "sensor",
+                         time = "stamp", origin = weekStart)
+cat(sprintf("%s: %d readings, %d winning readings sent back\n", basename(files[1]),
+            nrow(firstBatch), nrow(shown)))
+rm(firstBatch)
 
 # The same week in one process: every file read, one call.
 began <- Sys.time()
-readings <- do.call(rbind, lapply(files, readRDS))
-oneProcess <- reallocateTime(readings, endTime = lastSlot, step = "1 min", by = "sensor",
-                             time = "stamp", value = "reading", meta = "status",
-                             origin = weekStart)
+batches <- lapply(files, store$read)
+oneProcess <- regrid(do.call(rbind, batches), "1 min", endTime = lastSlot, by = "sensor",
+                     time = "stamp", origin = weekStart, count = "readings")
 oneSeconds <- as.numeric(Sys.time() - began, units = "secs")
-rm(readings)
+
+# The slots that hold readings of more than one batch.
+slotKeys <- function(batch) {
+  minute <- floor(as.numeric(batch$stamp - weekStart, units = "secs") / 60)
+  keep <- minute >= 0 & minute < 7 * 1440
+  unique(match(batch$sensor[keep], sprintf("s%02d", 1:10)) * 1e5 + minute[keep])
+}
+sharedSlots <- sum(table(unlist(lapply(batches, slotKeys))) > 1)
+rm(batches)
 
 identical(inParallel, oneProcess)
-cat(sprintf("%d workers: %.2f s; one process: %.2f s (%d rows in %d partitions)\n",
-            workers, parallelSeconds, oneSeconds, rows * length(files), length(files)))
+cat(sprintf(paste("%d workers: %.2f s; one process: %.2f s (%d readings on the grid from %d",
+                  "%s parts; %d slots hold readings of two parts or more)\n"),
+            workers, parallelSeconds, oneSeconds, sum(oneProcess$readings), length(files),
+            store$kind, sharedSlots))
 head(oneProcess)
-
-# The same map through future.apply: one plan() line says where the workers are, here
-# sessions on this machine (they get this session's libraries); plan(cluster, workers =
-# c("host1", "host2")) puts them on other hosts, and future.batchtools on a scheduler.
-if (requireNamespace("future.apply", quietly = TRUE)) {
-  previous <- future::plan(future::multisession, workers = workers)
-  # The routine keeps the random number state as Rcpp routines do, which makes a session
-  # without one seed it; no random number is drawn, so future.apply's check is off.
-  results <- future.apply::future_lapply(tasks, function(task) regridPartition(task)$result,
-                                         future.seed = NULL)
-  future::plan(previous)
-  throughFuture <- combine(results)
-  identical(throughFuture, oneProcess)
-}
 unlink(dir, recursive = TRUE)

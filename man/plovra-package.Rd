@@ -29,7 +29,9 @@ ordered through their own methods. A dplyr grouped frame is re-gridded per group
 result is the kind of frame that came in: a tibble, a data.table or a grouped frame,
 each rebuilt by its own package, otherwise a data frame. The series are independent, so
 runs of them can also go to several processes or machines (\code{parallel},
-\code{future}); plovra brings no engine of its own.
+\code{future}); plovra brings no engine of its own. Data stored in parts, which may
+overlap in time, is re-gridded by \code{\link{regridParts}} on any \code{future}
+plan, each part where it is read: only its \code{\link{winningReadings}} come back.
 
 Date-times are read from an \code{origin}: with a \code{POSIXct} or \code{Date}
 \code{time} column, \code{origin} a start of that class and \code{step} a text such
@@ -48,12 +50,13 @@ The demos show each of these uses:
   \item \code{demo("datetime", package = "plovra")}: date-time readings from an
     origin, POSIXct in, POSIXct out;
   \item \code{demo("partitions", package = "plovra")}: a week of sensor logs stored
-    in parts, re-gridded by four worker processes.
+    in Parquet parts that overlap in time, re-gridded by four \code{future} workers
+    with \code{\link{regridParts}}.
 }
 }
 \seealso{
 \code{\link{regrid}} for typed columns, \code{\link{reallocateTime}} for the grid, the rule that picks a slot's value, the
-\code{"NA"} text and the errors.
+\code{"NA"} text and the errors; \code{\link{regridParts}} for data stored in parts.
 }
 \keyword{package}
 \examples{

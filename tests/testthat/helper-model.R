@@ -172,6 +172,20 @@ in_fresh_session <- function(code, seconds = 60) {
     env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = ":")))))
 }
 
+# Runs an R script in a fresh R session without R_LIBS or R_LIBS_USER, so that it finds
+# packages only through the libraries it puts on .libPaths() itself (libPathsLine()), as
+# the worker processes it starts are then given them; the lines it printed.
+inSessionOfLibPaths <- function(script) {
+  rscript <- file.path(R.home("bin"), "Rscript")
+  suppressWarnings(system2(
+    "env", c("-u", "R_LIBS", "-u", "R_LIBS_USER", shQuote(rscript), "--vanilla", shQuote(script)),
+    stdout = TRUE, stderr = TRUE))
+}
+
+libPathsLine <- function() {
+  sprintf(".libPaths(c(%s, .libPaths()))", paste(deparse(.libPaths()), collapse = ""))
+}
+
 # The rows of each series of `by`, in the order the series come: rows grouped by equal
 # `by` values, the groups in the order order() first meets them (NA last; integer64 ids by
 # their numbers). One group of all rows without `by`.

@@ -10,7 +10,7 @@ demoInFreshSession <- function(name, options = list()) {
   saved <- tempfile(fileext = ".rds")
   on.exit(unlink(c(script, saved)), add = TRUE)
   writeLines(c(
-    sprintf(".libPaths(c(%s, .libPaths()))", paste(deparse(.libPaths()), collapse = "")),
+    libPathsLine(),
     sprintf("options(%s)", paste(deparse(options), collapse = "")),
     # parallel picks the port of its PSOCK clusters from the random numbers when it
     # loads. Loaded before a demo sets its seed, it gives suites that run at the same
@@ -20,10 +20,7 @@ demoInFreshSession <- function(name, options = list()) {
     ".leftInTempdir <- list.files(tempdir())",
     sprintf("saveRDS(as.list(globalenv(), all.names = TRUE), %s)", deparse(saved))),
     script)
-  rscript <- file.path(R.home("bin"), "Rscript")
-  out <- suppressWarnings(system2(
-    "env", c("-u", "R_LIBS", "-u", "R_LIBS_USER", shQuote(rscript), "--vanilla", shQuote(script)),
-    stdout = TRUE, stderr = TRUE))
+  out <- inSessionOfLibPaths(script)
   if (!file.exists(saved)) {
     stop("demo(\"", name, "\") failed in a fresh session:\n",
          paste(utils::tail(out, 5), collapse = "\n"), call. = FALSE)
@@ -71,23 +68,20 @@ test_that("the demos run in a fresh session and show what they say", {
 })
 
 test_that("the partitions demo's workers give the one-process result", {
+  skip_if_not_installed("future.apply")
+  skip_if_not_installed("progressr")
   partitions <- demoInFreshSession("partitions",
                                    list(plovra.demo.workers = 2L, plovra.demo.rows = 5000))
   expect_identical(partitions$inParallel, partitions$oneProcess)
   expect_identical(nrow(partitions$oneProcess), 10L * 7L * 1440L)
-  # Each partition read by a worker of its own, which loaded the plovra under test.
-  expect_identical(vapply(partitions$parts, `[[`, "", "file"), basename(partitions$files))
-  expect_length(unique(vapply(partitions$parts, `[[`, 1L, "worker")), 2L)
-  expect_identical(unique(vapply(partitions$parts, `[[`, "", "plovra")),
-                   find.package("plovra"))
-  # The late readings decide each sensor's last slot.
-  late <- partitions$parts[[8]]$result
-  last <- partitions$oneProcess[partitions$oneProcess$time == partitions$lastSlot, ]
-  expect_identical(last$val, late$val)
-  expect_false(identical(last$val, partitions$parts[[7]]$result$val[
-    partitions$parts[[7]]$result$time == partitions$lastSlot]))
-  if (requireNamespace("future.apply", quietly = TRUE)) {
-    expect_identical(partitions$throughFuture, partitions$oneProcess)
+  # The workers loaded the plovra under test, through the libraries the session gave them.
+  expect_identical(partitions$workerPlovra, find.package("plovra"))
+  # The batches overlap in time: many slots hold readings of two of them.
+  expect_gt(partitions$sharedSlots, 1000)
+  expect_lt(nrow(partitions$shown), 5000)
+  if (requireNamespace("nanoparquet", quietly = TRUE)) {
+    expect_identical(partitions$store$kind, "parquet")
+    expect_identical(attr(partitions$oneProcess$stamp, "tzone"), "UTC")
   }
   expect_false(basename(partitions$dir) %in% partitions$.leftInTempdir)
 })

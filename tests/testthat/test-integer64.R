@@ -46,3 +46,17 @@ test_that("an integer64 time column is read as its numbers where bit64 is not lo
     expect_identical(out, c("FALSE", paste(got$time), paste(got$v)), info = call)
   }
 })
+
+test_that("an integer64 value column's missing values are told where bit64 is not loaded yet", {
+  skip_if_not_installed("bit64")
+  file <- tempfile(fileext = ".rds")
+  on.exit(unlink(file))
+  obs <- data.frame(time = c(0.2, 0.5, 1.2, 1.4), serial = bit64::as.integer64(c(7, NA, 9, NA)))
+  saveRDS(obs, file)
+  out <- in_fresh_session(c(
+    sprintf("obs <- readRDS(%s)", deparse(file)),
+    "library(plovra)",
+    "writeLines(format(isNamespaceLoaded('bit64')))",
+    "writeLines(paste(regrid(obs, 1, endTime = 1, na.rm = TRUE)$serial))"))
+  expect_identical(out, c("FALSE", "7", "9"))
+})

@@ -1,0 +1,90 @@
+winningReadings <- function(obs, step, endTime, by = NULL, time = "time", values = NULL,
+                            origin, na.rm = FALSE, late = c("drop", "last")) {
+  step
+  call <- sys.call()
+  if (missing(endTime)) endTime <- NULL
+  if (missing(origin)) origin <- NULL
+  shown <- partWinners(obs, step, endTime, by, time, !missing(time), values, origin, na.rm,
+                       late, FALSE, call)
+  readingsAt(obs, shown$rows, call)
+}
+
+# The winning readings of one part on a fixed grid: the rows (in row order) that show in
+# some slot, per series, and with `naRm` per value column, and of each series none of
+# whose readings lands on the grid its first row, so that the series is still there with
+# its empty slots. With `counts`, each series' readings per slot (the nonzero ones, at
+# their cells: slot j of the k-th series is cell (k - 1) * slots + j) and, for the k-th
+# series, the position among `rows` of one of its rows.
+partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin, naRm, late,
+                        counts, call) {
+  fixedGrid(endTime, origin, call)
+  plan <- readCall(obs, endTime, step, by, time, timeGiven, "none", Inf, call, typed = TRUE)
+  plan <- readTyped(plan, origin, values, naRm, late, NULL, NULL)
+  if (counts) plan$count <- "count"
+  grid <- slotGrid(plan)
+  regridded <- winners(plan, grid)
+  series <- seriesCount(plan)
+  empty <- seriesWithout(regridded$slots[[1L]], series, grid$slots)
+  shown <- logical(plan$rows)
+  for (winning in regridded$slots) shown[winning[!is.na(winning)]] <- TRUE
+  if (length(empty)) shown[firstRows(plan, empty)] <- TRUE
+  rows <- which(shown)
+  out <- list(rows = rows, size = length(rows), slots = grid$slots)
+  if (!counts) return(out)
+  cells <- which(regridded$count > 0L)
+  out$cells <- cells
+  out$counts <- regridded$count[cells]
+  out$first <- if (is.null(plan$series)) rep.int(1L, min(series, length(rows)))
+               else match(seq_len(series), seriesOfRows(plan$series, plan$rows)[rows])
+  out
+}
+
+# Each part is re-gridded on its own: a grid that starts or ends at a part's own readings
+# would not be the grid of another part.
+fixedGrid <- function(endTime, origin, call) {
+  absent <- c("endTime", "origin")[c(is.null(endTime), is.null(origin))]
+  if (!length(absent)) return(invisible())
+  stopFor(call, paste("%s must be given: the readings of each part are taken on one grid,",
+                      "fixed by `origin`, `endTime` and `step`, and a grid that %s with a",
+                      "part's own readings would differ from another part's."),
+          paste0("`", absent, "`", collapse = " and "),
+          if (length(absent) == 2L) "starts and ends" else if (absent == "origin") "starts"
+          else "ends")
+}
+
+# The series (counted from 1) none of whose slots has a winner.
+seriesWithout <- function(winning, count, slots) {
+  if (!count) return(integer())
+  if (!slots) return(seq_len(count))
+  setdiff(seq_len(count), unique((which(!is.na(winning)) - 1L) %/% slots + 1L))
+}
+
+# The series of each of `rows` rows, counted from 1 in the order the series come.
+seriesOfRows <- function(series, rows) {
+  index <- integer(rows)
+  index[series$rows[sequence(series$size, series$start)]] <-
+    rep.int(seq_along(series$start), series$size)
+  index
+}
+
+firstRows <- function(plan, series) {
+  if (is.null(plan$series)) return(if (plan$rows) 1L else integer())
+  plan$series$rows[plan$series$start[series]]
+}
+
+# The rows of `obs` at `rows`, through its own `[`: the kind of frame that came in. Its
+# integer64 columns need bit64's `[`, which a part read from a file has not loaded. A
+# data.table taken by `[` outside a package that uses data.table is a data frame's copy,
+# which setDT() makes ready for `:=` again.
+readingsAt <- function(obs, rows, call) {
+  if (is.list(obs)) {
+    for (name in names(obs)[vapply(obs, inherits, NA, "integer64")]) {
+      needBit64(sprintf("`obs` column `%s`", name), call)
+    }
+  }
+  taken <- obs[rows, , drop = FALSE]
+  if (inherits(taken, "data.table") && requireNamespace("data.table", quietly = TRUE)) {
+    taken <- data.table::setDT(taken)
+  }
+  taken
+}
