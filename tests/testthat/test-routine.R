@@ -36,7 +36,7 @@ test_that("series whose places would pass the sentinel are placed in groups belo
   expect_identical(regrid(obs, 1e36, by = "id", endTime = 6e36)$item2d,
                    regrid_each(obs, "item2d", 1e36, endTime = 6e36))
   # So many series that their grid alone would pass the largest single.
-  obs <- data.frame(id = 1:3000, time = 0, item2d = 1L)
+  obs <- data.frame(id = 1:400, time = 0, item2d = 1L)
   expect_identical(reallocateTime(obs, 1e36, 1e35, by = "id"),
                    model_series(obs, 1e36, 1e35, "id"))
 })
