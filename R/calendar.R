@@ -19,7 +19,7 @@ calendarPeriod <- function(x) {
   given <- parts[!is.na(parts) & parts != 0]
   if (length(given) != 1L || !names(given) %in% calendarUnits) return(NULL)
   list(amount = unname(given), unit = names(given),
-       text = sprintf("%g %s", given, names(given)))
+       text = amountText(unname(given), names(given)))
 }
 
 # The zone a calendar is read in, from the axis' column or origin: "UTC" for a Date axis.

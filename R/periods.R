@@ -151,11 +151,11 @@ periodStep <- function(step, period, name, call) {
   given <- step
   if (!is.object(step) && (is.double(step) || is.integer(step)) && length(step) == 1L) {
     step <- list(amount = as.double(step), unit = period$unit,
-                 text = paste(format(step), period$unit))
+                 text = amountText(as.double(step), period$unit))
   } else if (period$unit == "weeks" && inherits(step, c("difftime", "Duration")) &&
              length(step) == 1L) {
     days <- durationIn(step, "days", "step", call)
-    step <- list(amount = days / 7, unit = "weeks", text = paste(format(days / 7), "weeks"))
+    step <- list(amount = days / 7, unit = "weeks", text = amountText(days / 7, "weeks"))
   } else if (isDuration(step) && step$unit == "days" && period$unit == "weeks") {
     step <- list(amount = step$amount / 7, unit = "weeks", text = step$text)
   }

@@ -146,6 +146,16 @@ test_that("calendar spans refuse what they cannot count", {
   }
 })
 
+test_that("a Period step is told in the words users write", {
+  suppressWarnings(skip_if_not_installed("lubridate"))
+  obs <- data.frame(time = as.POSIXct("2026-01-01", tz = "Europe/Berlin") + 0:3 * 86400, v = 1:4)
+  for (k in list(list(step = lubridate::period(1, "month"), told = "steps of \"1 month\":"),
+                 list(step = lubridate::period(2, "months"), told = "steps of \"2 months\":"))) {
+    e <- failure(regrid(obs, k$step, fill = "last", maxgap = "3 days"))
+    expect_mentions(e, c("`maxgap` \"3 days\"", k$told))
+  }
+})
+
 test_that("a tsibble on a calendar grid of uneven slots is irregular, without gaps", {
   suppressWarnings(skip_if_not_installed("tsibble"))
   obs <- tsibble::tsibble(

@@ -194,6 +194,8 @@ test_that("what a period column cannot take is refused, naming the column and th
          msg = c("`step` Inf", "whole number of months")),
     list(call = quote(regrid(weeks, Inf, time = "m")),
          msg = c("`step` Inf", "whole number of weeks")),
+    list(call = quote(regrid(months, 1, time = "m", fill = "last", maxgap = "3 days")),
+         msg = c("`maxgap` \"3 days\"", "steps of \"1 month\":")),
     list(call = quote(regrid(weeks, "1 month", time = "m")),
          msg = c("`step` \"1 month\"", "yearweek", "number of weeks")),
     list(call = quote(regrid(weeks, "10 days", time = "m")), msg = c("`step`", "whole number of weeks")),
