@@ -252,7 +252,7 @@ textTime <- function(x, obs, time, call) {
   if (!is.null(periodOf(column))) return(periodText(x, periodOf(column), call))
   dateColumn <- inherits(column, "Date")
   zone <- zoneOf(column)
-  read <- tryCatch(if (dateColumn) as.Date(x) else as.POSIXct(x, tz = zone),
+  read <- tryCatch(if (dateColumn) dateText(x) else as.POSIXct(x, tz = zone),
                    error = function(e) NA)
   if (length(read) != 1L || is.na(read)) {
     refuse(call, paste("`endTime` \"%s\" is not a %s that R can read: give one made with",
@@ -260,6 +260,16 @@ textTime <- function(x, obs, time, call) {
            if (dateColumn) "as.Date()" else sprintf("as.POSIXct(x, tz = \"%s\")", zone))
   }
   read
+}
+
+# A text endTime of a Date column: a date, or a date-time as the days from 1970 it lies in
+# UTC, where a Date column's slots shorter than a day start ("2026-03-02 06:00" is a
+# quarter of a day into 2 March, where as.Date() alone reads 2 March).
+dateText <- function(x) {
+  date <- as.Date(x)
+  clock <- as.POSIXct(x, tz = "UTC")
+  if (is.na(clock) || as.double(clock) == as.double(date) * 86400) return(date)
+  .Date(as.double(clock) / 86400)
 }
 
 # The time zone a date-time is shown in: its own, or the session's ("") without one.

@@ -19,7 +19,7 @@ calendarPeriod <- function(x) {
   given <- parts[!is.na(parts) & parts != 0]
   if (length(given) != 1L || !names(given) %in% calendarUnits) return(NULL)
   list(amount = unname(given), unit = names(given),
-       text = sprintf("%g %s", given, names(given)))
+       text = amountText(unname(given), names(given)))
 }
 
 # The zone a calendar is read in, from the axis' column or origin: "UTC" for a Date axis.
@@ -131,17 +131,28 @@ calendarStarts <- function(origin, step, count, axis) {
 # A length no calendar step exceeds in shortness, in the axis' unit: the count of starts
 # first made from it passes `endTime` but for days a zone skips.
 shortestStep <- function(step, axis) {
-  days <- step$amount * switch(step$unit, days = 1, weeks = 7, months = 28, quarters = 89,
-                               years = 365)
+  days <- shortestDays(step)
   if (axis$point == "Date") days else days * 86400 - 3 * 3600
 }
+
+shortestDays <- function(step) {
+  step$amount * switch(step$unit, days = 1, weeks = 7, months = 28, quarters = 89, years = 365)
+}
+
+# Days of about 2^31 years, as far as R's dates and date-times name years: no step of the
+# calendar is longer.
+calendarReach <- 2^31 * 365
 
 # The starts of the calendar grid from `origin` that lie at or before `end`, and the one
 # after them: where a next slot would start.
 calendarGrid <- function(origin, end, step, axis, call) {
-  if (!(step$amount > 0) || step$amount != round(step$amount)) {
+  if (!(step$amount > 0) || !is.finite(step$amount) || step$amount != round(step$amount)) {
     refuse(call, "`step` \"%s\" must be a whole number of %s, at least 1.", step$text,
            step$unit)
+  }
+  if (shortestDays(step) > calendarReach) {
+    refuse(call, paste("`step` \"%s\" is longer than the calendar reaches (R's dates name the",
+                       "years up to about 2^31): take a shorter `step`."), step$text)
   }
   if (!is.finite(end) || end < origin) {
     return(calendarStarts(origin, step, 1L, axis)[0L])
@@ -156,6 +167,11 @@ calendarGrid <- function(origin, end, step, axis, call) {
     # A day that a zone skips holds no time: it is no slot, and more starts than days
     # may be needed.
     starts <- unique(calendarStarts(origin, step, count, axis))
+    if (anyNA(starts)) {
+      refuse(call, paste("`step` \"%s\" cannot be laid out from `origin` to `endTime` on the",
+                         "calendar of \"%s\": R's date-times name its local days only in the",
+                         "years from about -2^31 to 2^31."), step$text, calendarZone(axis))
+    }
     if (starts[length(starts)] > end) break
     count <- 2 * count
   }

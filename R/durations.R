@@ -54,6 +54,11 @@ ambiguousMinutes <- function(x, amount, name, call) {
          name, x, amount, amount, if (as.double(amount) == 1) "month" else "months")
 }
 
+# An amount of a unit as users write it: "1 month", "2 months".
+amountText <- function(amount, unit) {
+  sprintf("%s %s", format(amount), if (identical(amount, 1)) sub("s$", "", unit) else unit)
+}
+
 isDuration <- function(x) is.list(x) && !is.object(x) && !is.null(x$unit)
 
 # A length of time given as an object: a difftime, or a lubridate Duration or Period,

@@ -10,7 +10,8 @@ periodUnits <- c(yearmonth = "months", yearquarter = "quarters", yearweek = "wee
 
 # The period class of `column`, with what turning dates back into it needs: NULL for any
 # other column. A yearquarter's year may start in another month than January (its
-# fiscal_start), a yearweek's week on another day than Monday.
+# fiscal_start), a yearweek's week on another day than Monday: each as the column holds it
+# (an integer or a double), so that the slot starts are periods identical to its own.
 periodClass <- function(column) {
   class <- intersect(class(column), names(periodUnits))[1L]
   if (is.na(class) || !is.atomic(column)) return(NULL)
@@ -18,14 +19,20 @@ periodClass <- function(column) {
   weekStart <- if (class == "yearweek") attr(column, "week_start")
   list(class = class, unit = periodUnits[[class]],
        package = if (class %in% c("yearmon", "yearqtr")) "zoo" else "tsibble",
-       firstMonth = if (length(firstMonth) == 1L) as.double(firstMonth) else 1,
-       weekStart = if (length(weekStart) == 1L) as.double(weekStart) else 1)
+       firstMonth = if (length(firstMonth) == 1L) firstMonth else 1,
+       weekStart = if (length(weekStart) == 1L) weekStart else 1)
 }
 
 # The Date of the first day of each period of `x`, or a Date as it is: zoo's as.Date(),
-# whose methods zoo's classes are registered with, for those.
-periodDates <- function(x) {
-  if (inherits(x, c("yearmon", "yearqtr"))) zoo::as.Date(x) else as.Date(x)
+# whose methods zoo's classes are registered with, for those. It reads periods of the
+# years 0 to 9999 alone, through texts of their dates; `what` names `x` where it fails.
+periodDates <- function(x, what, call) {
+  if (!inherits(x, c("yearmon", "yearqtr"))) return(as.Date(x))
+  tryCatch(zoo::as.Date(x), error = function(e) {
+    refuse(call, paste("%s holds %s periods that zoo's as.Date() cannot read (%s): it reads",
+                       "the years 0 to 9999. Give Dates, or tsibble's periods, for others."),
+           what, class(x)[1L], conditionMessage(e))
+  })
 }
 
 # The period a Date time column was read from, or NULL.
@@ -43,7 +50,7 @@ periodParts <- function(parts, call) {
     stopFor(call, "`time` column `%s` is a %s: reading it needs the package %s.", time,
             period$class, period$package)
   }
-  dates <- periodDates(column)
+  dates <- periodDates(column, sprintf("`time` column `%s`", time), call)
   attributes(dates) <- list(class = "Date", period = period)
   parts$obs <- withColumn(obs, time, dates)
   parts
@@ -57,7 +64,7 @@ periodOrigin <- function(origin, period, name, call) {
                        "to lay its %s out from there."), name, period$class, period$class,
            period$unit)
   }
-  point <- periodPoint(origin, period)
+  point <- periodPoint(origin, period, call)
   if (is.null(point) || !is.finite(point)) {
     refuse(call, "`origin` must be %s for the %s `time` column `%s`, not %s.",
            periodWanted(period), period$class, name,
@@ -72,11 +79,11 @@ periodWanted <- function(period) {
 
 # A single Date, or a value of a period class, as the Date of the first day of the
 # column's period it lies in; NULL for anything else.
-periodPoint <- function(x, period) {
+periodPoint <- function(x, period, call) {
   if (length(x) != 1L || !(inherits(x, "Date") || !is.null(periodClass(x)))) return(NULL)
-  date <- periodDates(x)
+  date <- periodDates(x, "`origin`", call)
   if (is.na(date)) return(date)
-  periodDates(periodsBack(date, period))
+  periodDates(periodsBack(date, period), "`origin`", call)
 }
 
 # Dates (days since 1970-01-01) as the period class: each the period it lies in.
@@ -120,7 +127,7 @@ periodGrid <- function(axis, endTime, step, call) {
 periodEnd <- function(endTime, axis, call) {
   period <- axis$period
   if (is.null(endTime) || inherits(endTime, "Date")) return(endTime)
-  if (!is.null(periodClass(endTime))) return(periodDates(endTime))
+  if (!is.null(periodClass(endTime))) return(periodDates(endTime, "`endTime`", call))
   if (!is.object(endTime) && (is.double(endTime) || is.integer(endTime))) {
     if (is.na(endTime)) return(endTime)
     # Past 2^24 slots the grid is refused, a count is not taken further than that.
@@ -144,11 +151,11 @@ periodStep <- function(step, period, name, call) {
   given <- step
   if (!is.object(step) && (is.double(step) || is.integer(step)) && length(step) == 1L) {
     step <- list(amount = as.double(step), unit = period$unit,
-                 text = paste(format(step), period$unit))
+                 text = amountText(as.double(step), period$unit))
   } else if (period$unit == "weeks" && inherits(step, c("difftime", "Duration")) &&
              length(step) == 1L) {
     days <- durationIn(step, "days", "step", call)
-    step <- list(amount = days / 7, unit = "weeks", text = paste(format(days / 7), "weeks"))
+    step <- list(amount = days / 7, unit = "weeks", text = amountText(days / 7, "weeks"))
   } else if (isDuration(step) && step$unit == "days" && period$unit == "weeks") {
     step <- list(amount = step$amount / 7, unit = "weeks", text = step$text)
   }
@@ -158,7 +165,7 @@ periodStep <- function(step, period, name, call) {
                        "%s, or a text such as %s."), shownStep(given), period$class, name,
            period$unit, periodExamples[[period$unit]])
   }
-  if (!isTRUE(count >= 1) || count != round(count)) {
+  if (!isTRUE(count >= 1) || !is.finite(count) || count != round(count)) {
     refuse(call, paste("`step` %s must be a whole number of %s, at least 1, for the %s",
                        "`time` column `%s`."), shownStep(given), period$unit, period$class,
            name)
@@ -189,7 +196,7 @@ periodText <- function(x, period, call) {
     refuse(call, "`endTime` \"%s\" is not a %s that R can read: give one made with %s().", x,
            period$class, maker)
   }
-  periodDates(read)
+  periodDates(read, "`endTime`", call)
 }
 
 # The tsibble interval of a grid of periods: its step in the index's own unit.

@@ -35,7 +35,8 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   distance from \code{origin}; a \code{difftime} needs a unit of time, as a
   \code{difftime} \code{step} does. On a date-time \code{time} column a text such as
   \code{"2026-03-29 03:30"} is a date-time of the column's own time zone, read with
-  \code{as.POSIXct(x, tz =)} (on a \code{Date} column a date, on a column of calendar
+  \code{as.POSIXct(x, tz =)} (on a \code{Date} column a date, or a date-time of UTC,
+  where its slots shorter than a day start; on a column of calendar
   periods a period of its class, such as \code{"2026 Jun"}), as in
   \code{\link{regrid}}; elsewhere a text is an error. A lubridate Duration or Period is read as a
   \code{difftime} is, see \code{step}. An integer64 is read as its number; a factor or a

@@ -102,6 +102,18 @@ test_that("a text endTime is a time of the column's own zone, by both doors", {
   expect_identical(reallocateTime(dates, "2026-03-05", 1, origin = as.Date("2026-03-02")),
                    reallocateTime(dates, as.Date("2026-03-05"), 1,
                                   origin = as.Date("2026-03-02")))
+  # A time of day in the text is kept, as slots shorter than a day start within one (UTC).
+  day <- as.Date("2026-03-02")
+  ends <- c("2026-03-03 06:00" = "2026-03-03 06:00:00",
+            "2026-03-03 20:45:30" = "2026-03-03 18:00:00")
+  for (end in names(ends)) {
+    point <- .Date(as.double(as.POSIXct(end, tz = "UTC")) / 86400)
+    typed <- regrid(dates, "6 hours", end, origin = day)
+    expect_identical(format(max(typed$time)), ends[[end]], info = end)
+    expect_identical(typed, regrid(dates, "6 hours", point, origin = day), info = end)
+    expect_identical(reallocateTime(dates, end, "6 hours", origin = day),
+                     reallocateTime(dates, point, "6 hours", origin = day), info = end)
+  }
   clock <- data.frame(time = as.POSIXct("1970-01-01 00:00:10", tz = "Asia/Tokyo") + 0:2,
                       item2d = 1:3)
   expect_identical(

@@ -125,8 +125,35 @@ test_that("calendar spans refuse what they cannot count", {
     list(call = quote(regrid(obs, "1 month", fill = "last", maxgap = "3 days")), what = "`maxgap`"),
     list(call = quote(regrid(obs, "1.5 months")), what = "whole number"),
     list(call = quote(regrid(data.frame(time = 1:3, v = 1:3), "1 month")), what = "unit of time"),
-    list(call = quote(regrid(obs, 3600, fill = "last", maxgap = "1 month")), what = "calendar"))
-  for (k in cases) expect_error(eval(k$call), k$what, fixed = TRUE, info = deparse(k$call))
+    list(call = quote(regrid(obs, 3600, fill = "last", maxgap = "1 month")), what = "calendar"),
+    list(call = quote(regrid(obs, "1e400 days")), what = "`step` \"1e400 days\" must be a whole"),
+    list(call = quote(regrid(dates, "1e400 months")), what = "whole number of months"),
+    list(call = quote(reallocateTime(obs, obs$time[4L], "1e400 years", origin = obs$time[1L],
+                                     value = "v")), what = "whole number of years"),
+    list(call = quote(regrid(obs, "1e15 days")), what = "`step` \"1e15 days\" is longer than"),
+    list(call = quote(regrid(dates, "1e20 months")), what = "years up to about 2^31"),
+    # The local days of a zone are known to R only as far as its date-times name years.
+    list(call = quote(regrid(far, "1 day", origin = far$time[1L])),
+         what = "calendar of \"Europe/Berlin\""),
+    list(call = quote(reallocateTime(far, far$time[2L], "1 month", origin = far$time[1L],
+                                     value = "v")), what = "`step` \"1 month\" cannot be laid"))
+  dates <- data.frame(time = as.Date("2026-01-01") + 0:3, v = 1:4)
+  far <- data.frame(time = .POSIXct(8e11 * 86400 + 0:1 * 86400, "Europe/Berlin"), v = 1:2)
+  for (k in cases) {
+    e <- failure(eval(k$call))
+    expect_s3_class(e, "error")
+    expect_mentions(e, k$what, info = deparse1(k$call))
+  }
+})
+
+test_that("a Period step is told in the words users write", {
+  suppressWarnings(skip_if_not_installed("lubridate"))
+  obs <- data.frame(time = as.POSIXct("2026-01-01", tz = "Europe/Berlin") + 0:3 * 86400, v = 1:4)
+  for (k in list(list(step = lubridate::period(1, "month"), told = "steps of \"1 month\":"),
+                 list(step = lubridate::period(2, "months"), told = "steps of \"2 months\":"))) {
+    e <- failure(regrid(obs, k$step, fill = "last", maxgap = "3 days"))
+    expect_mentions(e, c("`maxgap` \"3 days\"", k$told))
+  }
 })
 
 test_that("a tsibble on a calendar grid of uneven slots is irregular, without gaps", {

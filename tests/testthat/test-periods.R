@@ -96,6 +96,42 @@ test_that("a yearquarter's fiscal year and a yearweek's first day are kept", {
   expect_identical(first_days(got$time), as.Date("2026-03-01") + c(0, 7))
 })
 
+test_that("a fiscal_start or week_start held as an integer is kept as one", {
+  skip_periods()
+  days <- as.Date(c("2026-02-10", "2026-03-01", "2026-05-01"))
+  for (periods in list(tsibble::yearquarter(days, fiscal_start = 4L),
+                       tsibble::yearweek(days[1:2], week_start = 7L))) {
+    got <- regrid(data.frame(time = periods, v = seq_along(periods)), 1)
+    expect_identical(got$time[c(1L, length(got$time))], periods[c(1L, length(periods))],
+                     info = class(periods)[1L])
+  }
+})
+
+test_that("zoo periods beyond the years zoo reads are refused naming what holds them", {
+  skip_periods()
+  months <- data.frame(time = zoo::as.yearmon(2026 + 0:1 / 12), v = 1:2)
+  cases <- list(
+    list(call = quote(regrid(data.frame(time = zoo::as.yearmon(12000 + 0:1 / 12), v = 1:2), 1)),
+         msg = "`time` column `time` holds yearmon"),
+    list(call = quote(regrid(data.frame(time = zoo::as.yearqtr(-1 + 0:1 / 4), v = 1:2), 1)),
+         msg = "`time` column `time` holds yearqtr"),
+    list(call = quote(regrid(months, 1, origin = zoo::as.yearmon(-5000))),
+         msg = "`origin` holds yearmon"),
+    # 400 years of the calendar are 146097 days: a Date of the year -1.
+    list(call = quote(regrid(months, 1, origin = as.Date("0399-06-01") - 146097)),
+         msg = "`origin` holds yearmon"),
+    list(call = quote(regrid(months, 1, endTime = zoo::as.yearmon(12000))),
+         msg = "`endTime` holds yearmon"))
+  for (k in cases) {
+    e <- failure(eval(k$call))
+    expect_s3_class(e, "Rcpp::not_compatible")
+    expect_mentions(e, c(k$msg, "years 0 to 9999"), info = deparse1(k$call))
+  }
+  # tsibble's periods are read in any year.
+  far <- tsibble::yearmonth(as.Date(c("2000-03-15", "2000-05-02")) + 25 * 146097)
+  expect_identical(regrid(data.frame(time = far, v = 1:2), 1)$v, c(1L, NA, 2L))
+})
+
 test_that("a randomised monthly log matches the last reading per month and series", {
   skip_periods()
   set.seed(2828)
@@ -154,6 +190,12 @@ test_that("what a period column cannot take is refused, naming the column and th
     list(call = quote(regrid(months, 1.5, time = "m")),
          msg = c("`step` 1.5", "whole number of months")),
     list(call = quote(regrid(months, 0, time = "m")), msg = c("`step` 0", "at least 1")),
+    list(call = quote(regrid(months, Inf, time = "m")),
+         msg = c("`step` Inf", "whole number of months")),
+    list(call = quote(regrid(weeks, Inf, time = "m")),
+         msg = c("`step` Inf", "whole number of weeks")),
+    list(call = quote(regrid(months, 1, time = "m", fill = "last", maxgap = "3 days")),
+         msg = c("`maxgap` \"3 days\"", "steps of \"1 month\":")),
     list(call = quote(regrid(weeks, "1 month", time = "m")),
          msg = c("`step` \"1 month\"", "yearweek", "number of weeks")),
     list(call = quote(regrid(weeks, "10 days", time = "m")), msg = c("`step`", "whole number of weeks")),
