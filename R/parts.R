@@ -57,6 +57,7 @@ regridUnion <- function(found, step, options, call) {
                    options$timeGiven, options$fill, options$maxgap, call, typed = TRUE)
   plan <- readTyped(plan, options$origin, options$values, options$na.rm, options$late,
                     options$stamp, options$count)
+  sameGrid(found, plan, call)
   grid <- slotGrid(plan)
   count <- plan$count
   plan$count <- NULL
@@ -66,6 +67,24 @@ regridUnion <- function(found, step, options, call) {
     regridded$count <- summedCounts(found, plan, grid$slots, bound$placed)
   }
   finish(gather(regridded, plan, grid), plan, grid)
+}
+
+# A part read on another grid than the union's gave the winners of that grid: a calendar
+# step, or a text `endTime`, in the zone of its own time column, which the union does not
+# have when the parts' zones differ.
+sameGrid <- function(found, plan, call) {
+  key <- gridKey(plan)
+  for (k in seq_along(found)) {
+    if (identical(found[[k]]$grid, key)) next
+    zone <- function(z) if (length(z) && nzchar(z)) sprintf("\"%s\"", z) else "the session's"
+    stopFor(call, paste("Part %d is read on another grid than the union of the parts:",
+                        "its `time` column `%s` is in the zone %s, the union's in %s, and",
+                        "a calendar step or a text `endTime` falls elsewhere in another",
+                        "zone. Give every part's time column one zone, in `read` for",
+                        "instance: attr(x$%s, \"tzone\") <- %s."),
+            k, plan$axis$name, zone(found[[k]]$zone), zone(plan$axis$tzone), plan$axis$name,
+            deparse(if (is.null(plan$axis$tzone)) "" else plan$axis$tzone))
+  }
 }
 
 # Each part's counts added into the cells of the union's series: the part's k-th series
