@@ -51,27 +51,48 @@ withPart <- function(expr, task, read) {
 # The union of the parts' winning readings, bound in the parts' order, re-gridded as
 # regrid() does; each slot's count the sum of the parts' counts.
 regridUnion <- function(found, step, options, call) {
-  readings <- bindReadings(lapply(found, `[[`, "readings"))
+  bound <- boundReadings(lapply(found, `[[`, "readings"), !is.null(options$count))
+  readings <- bound$readings
   plan <- readCall(readings, options$endTime, step, options$by, options$time,
                    options$timeGiven, options$fill, options$maxgap, call, typed = TRUE)
   plan <- readTyped(plan, options$origin, options$values, options$na.rm, options$late,
                     options$stamp, options$count)
+  sameGrid(found, plan, call)
   grid <- slotGrid(plan)
   count <- plan$count
   plan$count <- NULL
   regridded <- winners(plan, grid)
   if (!is.null(count)) {
     plan$count <- count
-    regridded$count <- summedCounts(found, plan, grid$slots)
+    regridded$count <- summedCounts(found, plan, grid$slots, bound$placed)
   }
   finish(gather(regridded, plan, grid), plan, grid)
 }
 
+# A part read on another grid than the union's gave the winners of that grid: a calendar
+# step, or a text `endTime`, in the zone of its own time column, which the union does not
+# have when the parts' zones differ.
+sameGrid <- function(found, plan, call) {
+  key <- gridKey(plan)
+  for (k in seq_along(found)) {
+    if (identical(found[[k]]$grid, key)) next
+    zone <- function(z) if (length(z) && nzchar(z)) sprintf("\"%s\"", z) else "the session's"
+    stopFor(call, paste("Part %d is read on another grid than the union of the parts:",
+                        "its `time` column `%s` is in the zone %s, the union's in %s, and",
+                        "a calendar step or a text `endTime` falls elsewhere in another",
+                        "zone. Give every part's time column one zone, in `read` for",
+                        "instance: attr(x$%s, \"tzone\") <- %s."),
+            k, plan$axis$name, zone(found[[k]]$zone), zone(plan$axis$tzone), plan$axis$name,
+            deparse(if (is.null(plan$axis$tzone)) "" else plan$axis$tzone))
+  }
+}
+
 # Each part's counts added into the cells of the union's series: the part's k-th series
-# is the union's series of its `first[k]`-th reading.
-summedCounts <- function(found, plan, slots) {
+# is the union's series of its `first[k]`-th reading, at row `placed` of the union.
+summedCounts <- function(found, plan, slots, placed) {
   series <- if (is.null(plan$series)) rep.int(1L, plan$rows)
             else seriesOfRows(plan$series, plan$rows)
+  if (!is.null(placed)) series <- series[placed]
   total <- integer(seriesCount(plan) * slots)
   offset <- 0L
   for (part in found) {
@@ -84,6 +105,26 @@ summedCounts <- function(found, plan, slots) {
     offset <- offset + part$size
   }
   total
+}
+
+# The parts' readings bound, and with `placed` the row of the union each part's row
+# became (NULL where the rows stay in the parts' order): bind_rows() puts a tsibble's rows
+# in order of key and index, so each row is tagged with where it was.
+boundReadings <- function(pieces, placed) {
+  if (!placed || length(pieces) == 1L || !inherits(pieces[[1L]], "tbl_ts")) {
+    return(list(readings = bindReadings(pieces)))
+  }
+  names <- unique(unlist(lapply(pieces, names)))
+  tag <- make.unique(c(names, "row"))[length(names) + 1L]
+  offsets <- cumsum(c(0L, vapply(pieces, NROW, 1L)))
+  for (k in seq_along(pieces)) {
+    pieces[[k]][[tag]] <- offsets[k] + seq_len(NROW(pieces[[k]]))
+  }
+  readings <- bindReadings(pieces)
+  placed <- integer(NROW(readings))
+  placed[readings[[tag]]] <- seq_len(NROW(readings))
+  readings[[tag]] <- NULL
+  list(readings = readings, placed = placed)
 }
 
 # The parts' readings as one frame of their kind, in the parts' order: a tibble, grouped

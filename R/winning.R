@@ -29,7 +29,8 @@ partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin,
   for (winning in regridded$slots) shown[winning[!is.na(winning)]] <- TRUE
   if (length(empty)) shown[firstRows(plan, empty)] <- TRUE
   rows <- which(shown)
-  out <- list(rows = rows, size = length(rows), slots = grid$slots)
+  out <- list(rows = rows, size = length(rows), slots = grid$slots, grid = gridKey(plan),
+              zone = plan$axis$tzone)
   if (!counts) return(out)
   cells <- which(regridded$count > 0L)
   out$cells <- cells
@@ -38,6 +39,10 @@ partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin,
                else match(seq_len(series), seriesOfRows(plan$series, plan$rows)[rows])
   out
 }
+
+# What fixes the instants of a typed grid, beyond origin and step: its end on the axis, and
+# a calendar's starts, which a date-time column's zone places.
+gridKey <- function(plan) list(end = plan$endTime, starts = plan$axis$calendar$starts)
 
 # Each part is re-gridded on its own: a grid that starts or ends at a part's own readings
 # would not be the grid of another part.

@@ -36,6 +36,9 @@ missing \code{origin} or \code{endTime} is an error that says so. Give the same
 \code{step}, \code{endTime}, \code{by}, \code{time}, \code{values}, \code{origin},
 \code{na.rm} and \code{late} to every part and to the \code{regrid()} of their union;
 \code{fill}, \code{maxgap} and \code{stamp} are the union's alone, applied once.
+A calendar step, or a text \code{endTime}, is laid out in the zone of the time
+column: give every part's date-times one zone, as the union has the first part's
+(\code{\link{regridParts}} refuses parts read on another grid).
 
 A slot keeps the latest reading, the first row among equal times; so among the parts'
 readings, bound in the parts' order, a tie goes to the earlier part, as to the earlier

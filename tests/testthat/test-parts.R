@@ -157,3 +157,35 @@ test_that("a multisession plan of 2 workers, the library given by .libPaths() on
   expect_identical(result$workers, 2L)
   expect_identical(result$got, do.call(regrid, c(list(do.call(rbind, parts)), options)))
 })
+
+test_that("tsibble parts, which bind_rows() puts in order of key and index, count as one call", {
+  skip_if_not_installed("tsibble")
+  start <- as.POSIXct("2026-03-02", tz = "UTC")
+  parts <- list(
+    tsibble::tsibble(sensor = c("b", "a"), stamp = start + c(10, 20), v = 1:2,
+                     key = sensor, index = stamp),
+    tsibble::tsibble(sensor = c("a", "b", "b"), stamp = start + c(30, 40, 70), v = 3:5,
+                     key = sensor, index = stamp))
+  options <- list(step = "1 min", endTime = start + 60, origin = start, count = "n",
+                  stamp = "at")
+  expected <- do.call(regrid, c(list(dplyr::bind_rows(parts)), options))
+  expect_identical(do.call(regridParts, c(list(parts), options)), expected)
+  expect_identical(expected$n, c(2L, 0L, 2L, 1L))
+})
+
+test_that("parts whose time columns are in other zones are refused where the grid differs", {
+  start <- as.POSIXct("2026-03-28", tz = "UTC")
+  inZone <- function(x, zone) `attr<-`(x, "tzone", zone)
+  # Days of Berlin start at 23:00 UTC after its clocks change: 23:30 is another day there.
+  parts <- list(data.frame(stamp = start + 2.4 * 86400, v = 1L),
+                data.frame(stamp = inZone(start + c(2.98, 3.9) * 86400, "Europe/Berlin"),
+                           v = 2:3))
+  err <- expect_error(regridParts(parts, "1 day", endTime = start + 4 * 86400, origin = start,
+                                  time = "stamp"),
+                      "Part 2 .* zone \"Europe/Berlin\", the union's in \"UTC\"")
+  expect_match(conditionMessage(err), "attr(x$stamp, \"tzone\") <- \"UTC\"", fixed = TRUE)
+  # A step of fixed length lays out the same instants in every zone.
+  options <- list(step = "6 hours", endTime = start + 4 * 86400, origin = start, time = "stamp")
+  expect_identical(do.call(regridParts, c(list(parts), options)),
+                   do.call(regrid, c(list(do.call(rbind, parts)), options)))
+})
