@@ -7,9 +7,9 @@ slotCounts <- function(times, step, slots, beyond = NULL) {
   # A time from the sentinel on is no reading of the routine's; one past the last start
   # is in the last slot.
   if (last >= sentinel) times[which(times >= sentinel)] <- NaN
-  slot <- floor(times / step)
-  # The division may round a time just below a start up to it.
-  slot <- slot - (slot * step > times)
+  # %/% corrects a division that rounds a time just below a start up to it: the starts
+  # are whole multiples of the step, exact.
+  slot <- times %/% step
   if (last >= slots * step) slot <- pmin(slot, slots - 1)
   # Negative and missing slots are counted nowhere.
   counts <- tabulate(slot + 1, slots)

@@ -200,8 +200,7 @@ keptInSlots <- function(placed, base, distance, step, slots = NULL) {
 # to the same place: where a slot's winner shares its place with other times, the latest
 # of them in `original` times wins, the first among equal times.
 untied <- function(winning, placed, original, step) {
-  slot <- floor(placed / step)
-  slot <- slot - (slot * step > placed) + 1
+  slot <- placed %/% step + 1
   tied <- which(placed == placed[winning][slot])
   if (length(tied) == sum(!is.na(winning))) return(winning)
   slot <- slot[tied]
