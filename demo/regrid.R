@@ -1,12 +1,20 @@
 library(plovra)
 
 # One irregular series: two readings in the first slot, none in the second, and one
-# reading past endTime, which lands in the last slot.
+# reading past endTime.
 obs <- data.frame(
   time   = c(0.2, 0.7, 0.9, 2.6, 9.0),
   item2d = c(10.5, 11.0, 11.2, 12.8, 13.1),
   meta   = c("ok", "ok", "checked", "ok", "late")
 )
+
+# regrid() gives every column back in its own type: item2d stays a double, meta a text.
+# The reading past endTime belongs to no slot; late = "last" puts it into the last one.
+print(regrid(obs, step = 1, endTime = 3))
+print(regrid(obs, step = 1, endTime = 3, late = "last", stamp = "seen", count = "n"))
+
+# reallocateTime(), the routine beneath, gives one value column and one meta column as
+# text; a reading past endTime lands in the last slot.
 grid <- reallocateTime(obs, endTime = 3, step = 1)
 print(grid)
 
