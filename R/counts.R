@@ -3,10 +3,10 @@
 # and the readings left out past the last slot of their series (`beyond`), which fell
 # into that slot.
 slotCounts <- function(times, step, slots, beyond = NULL) {
-  placed <- which(times >= 0 & times < unplaceable)
-  slot <- floor(times[placed] / step)
+  slot <- floor(times / step)
   # The division may round a time just below a start up to it.
-  slot <- slot - (slot * step > times[placed])
+  slot <- slot - (slot * step > times)
+  slot[!(times >= 0 & times < unplaceable)] <- NA
   counts <- tabulate(pmin(slot, slots - 1) + 1, slots)
   if (is.null(beyond)) return(counts)
   late <- tabulate(beyond$index, slots / beyond$slots)
