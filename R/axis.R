@@ -252,7 +252,7 @@ textTime <- function(x, obs, time, call) {
   if (!is.null(periodOf(column))) return(periodText(x, periodOf(column), call))
   dateColumn <- inherits(column, "Date")
   zone <- zoneOf(column)
-  read <- tryCatch(if (dateColumn) as.Date(x) else as.POSIXct(x, tz = zone),
+  read <- tryCatch(if (dateColumn) as.Date(x) else textDateTime(x, zone),
                    error = function(e) NA)
   if (length(read) != 1L || is.na(read)) {
     refuse(call, paste("`endTime` \"%s\" is not a %s that R can read: give one made with",
@@ -260,6 +260,17 @@ textTime <- function(x, obs, time, call) {
            if (dateColumn) "as.Date()" else sprintf("as.POSIXct(x, tz = \"%s\")", zone))
   }
   read
+}
+
+# A date-time text as as.POSIXct() reads it, "T" before the time too (ISO 8601). A text
+# that goes on after its date is read with a time or not at all: as.POSIXct() would read
+# "2026-03-29 9pm" or "2026-03-29 25:00" as that day's midnight.
+textDateTime <- function(x, zone) {
+  date <- "^\\s*[0-9]+[-/][0-9]+[-/][0-9]+"
+  x <- sub(paste0("(", date, ")T"), "\\1 ", x)
+  if (!grepl(paste0(date, "(\\s+\\S|[^0-9[:space:]])"), x)) return(as.POSIXct(x, tz = zone))
+  as.POSIXct(x, tz = zone, tryFormats = c("%Y-%m-%d %H:%M:%OS", "%Y/%m/%d %H:%M:%OS",
+                                          "%Y-%m-%d %H:%M", "%Y/%m/%d %H:%M"))
 }
 
 # The time zone a date-time is shown in: its own, or the session's ("") without one.

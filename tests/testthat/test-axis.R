@@ -119,3 +119,25 @@ test_that("a text endTime is a time of the column's own zone, by both doors", {
   expect_s3_class(e, "Rcpp::not_compatible")
   expect_mentions(e, c("`endTime` \"after lunch\"", "as.POSIXct(x, tz = \"UTC\")"))
 })
+
+test_that("a text endTime is read with its time, or refused, never as its day's midnight", {
+  midnight <- as.POSIXct("2026-03-29", tz = "Europe/Berlin")
+  obs <- data.frame(stamp = midnight + 3600 * c(0, 1, 3, 5), item2d = 1:4)
+  same <- list(c("2026-03-29T03:30:00", "2026-03-29 03:30:00"),
+               c("2026-03-29T03:30", "2026-03-29 03:30"),
+               c("2026/03/29T04:00", "2026/03/29 04:00"),
+               c(" 2026-03-29 ", "2026-03-29"))
+  for (texts in same) {
+    expect_identical(regrid(obs, "1 hour", texts[1], time = "stamp"),
+                     regrid(obs, "1 hour", texts[2], time = "stamp"), info = texts[1])
+    expect_identical(
+      reallocateTime(obs, texts[1], "1 hour", time = "stamp", origin = midnight),
+      reallocateTime(obs, texts[2], "1 hour", time = "stamp", origin = midnight), info = texts[1])
+  }
+  for (text in c("2026-03-29 9pm", "2026-03-29 25:00", "2026-03-29 noon")) {
+    e <- failure(regrid(obs, "1 hour", text, time = "stamp"))
+    expect_mentions(e, c(sprintf("`endTime` \"%s\"", text), "as.POSIXct(x, tz = \"Europe/Berlin\")"))
+    e <- failure(reallocateTime(obs, text, "1 hour", time = "stamp", origin = midnight))
+    expect_mentions(e, sprintf("`endTime` \"%s\"", text))
+  }
+})
