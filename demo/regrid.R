@@ -1,12 +1,22 @@
 library(plovra)
 
 # One irregular series: two readings in the first slot, none in the second, and one
-# reading past endTime, which lands in the last slot.
+# reading past endTime.
 obs <- data.frame(
   time   = c(0.2, 0.7, 0.9, 2.6, 9.0),
   item2d = c(10.5, 11.0, 11.2, 12.8, 13.1),
   meta   = c("ok", "ok", "checked", "ok", "late")
 )
+
+# regrid() gives each column back in its own type, an empty slot missing; `seen` is the
+# time of the reading a slot shows, `n` how many fell into it. The reading past endTime
+# belongs to no slot, unless late = "last" puts it into the last one.
+typed <- regrid(obs, step = 1, endTime = 3, stamp = "seen", count = "n")
+print(typed)
+print(regrid(obs, step = 1, endTime = 3, late = "last"))
+
+# reallocateTime(), the routine beneath, gives the values as text, and the late reading
+# in the last slot.
 grid <- reallocateTime(obs, endTime = 3, step = 1)
 print(grid)
 
