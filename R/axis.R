@@ -174,12 +174,17 @@ timesBack <- function(result, axis, name = NULL) {
   time <- switch(axis$kind,
                  POSIXct = .POSIXct(time, axis$tzone),
                  # Slots shorter than a day are date-times, of the day they start in.
-                 Date = if (isTRUE(axis$subDay)) .POSIXct(time * 86400, "UTC")
+                 Date = if (isTRUE(axis$subDay)) .POSIXct(daySeconds(time), "UTC")
                         else wholeDays(.Date(time), axis),
                  difftime = .difftime(time, axis$units),
                  time)
   withColumn(result, name, time)
 }
+
+# Days as seconds, to the microsecond: a day holds no minute exactly, and its rounding
+# would put the start of slot k of "1 min" a hair before its minute, of which
+# format(x, "%H:%M") shows the minute before.
+daySeconds <- function(days) round(as.double(unclass(days)) * 86400e6) / 1e6
 
 # Slot starts of data.table's IDate column, whole days stored as integers, stay IDate when
 # they are whole days.

@@ -141,3 +141,19 @@ test_that("a text endTime is read with its time, or refused, never as its day's 
     expect_mentions(e, sprintf("`endTime` \"%s\"", text))
   }
 })
+
+test_that("slots under a day of a Date column start on their minute, and so do stamps", {
+  days <- data.frame(day = as.Date("2026-01-01") + c(0, 0.75, 30), v = 1:3)
+  midnight <- as.double(as.POSIXct("2026-01-01", tz = "UTC"))
+  for (step in list("1 min", "15 min", "1 hour", 1 / 24)) {
+    got <- regrid(days, step, time = "day", stamp = "seen")
+    seconds <- if (is.character(step)) durationIn(step, "secs", "step") else 3600
+    info <- format(step)
+    expect_identical(as.double(got$day), midnight + seconds * (seq_len(nrow(got)) - 1), info = info)
+    expect_false(anyDuplicated(format(got$day, "%d %H:%M")) > 0, info = info)
+  }
+  minutes <- regrid(days, "1 min", time = "day", stamp = "seen")
+  at <- which(!is.na(minutes$v))[2]
+  expect_identical(format(minutes$day[at], "%H:%M:%OS6"), "18:00:00.000000")
+  expect_identical(minutes$seen[at], minutes$day[at])
+})
