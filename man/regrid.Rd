@@ -83,7 +83,10 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
 \details{
 Slot k starts at \code{origin} + k \eqn{\times} \code{step} exactly, computed in
 double precision, over any span (at most 2^24 slots a series): an hourly grid stays on
-the hour for decades, a step of 0.1 has its starts at k * 0.1. On a calendar step the
+the hour for decades, a step of 0.1 has its starts at k * 0.1. A slot holds the readings
+from the start the time column shows to the next, so that readings at those starts,
+such as \code{seq(origin, by = 0.1, length.out = n)}, fill one slot each, also where
+adding \code{origin} rounds a start. On a calendar step the
 slots start at the calendar's instants, as in \code{\link{reallocateTime}}. The grid
 ends with the last slot that starts at or before \code{endTime}. The reading kept in
 each slot is the last in time (the first row among equal times); negative and missing
