@@ -75,7 +75,10 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   column with a \code{step} under a day, a date-time of UTC, as the slot starts are), carried with
   \code{fill} as the values are, so that the slot's start less its stamp is the age of
   the value (a missing time for an empty slot). With \code{na.rm = TRUE} each value
-  column may come from a different reading, and \code{stamp} is an error.}
+  column may come from a different reading, and \code{stamp} is an error. An xts or zoo
+  holds one storage type: the stamp is there the number the index holds (seconds since
+  1970 of a POSIXct index, days of a Date one), and integer values become doubles beside
+  it.}
 \item{count}{\code{NULL} (the default), or the name of a column to add: the number of
   readings that fell into the slot (late readings into the last slot with
   \code{late = "last"}), 0 for an empty slot, also where \code{fill} gives it values.}
