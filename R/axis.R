@@ -174,12 +174,17 @@ timesBack <- function(result, axis, name = NULL) {
   time <- switch(axis$kind,
                  POSIXct = .POSIXct(time, axis$tzone),
                  # Slots shorter than a day are date-times, of the day they start in.
-                 Date = if (isTRUE(axis$subDay)) .POSIXct(time * 86400, "UTC")
+                 Date = if (isTRUE(axis$subDay)) .POSIXct(daySeconds(time), "UTC")
                         else wholeDays(.Date(time), axis),
                  difftime = .difftime(time, axis$units),
                  time)
   withColumn(result, name, time)
 }
+
+# Days as seconds, to the microsecond: a day holds no minute exactly, and its rounding
+# would put the start of slot k of "1 min" a hair before its minute, of which
+# format(x, "%H:%M") shows the minute before.
+daySeconds <- function(days) round(as.double(unclass(days)) * 86400e6) / 1e6
 
 # Slot starts of data.table's IDate column, whole days stored as integers, stay IDate when
 # they are whole days.
@@ -252,7 +257,7 @@ textTime <- function(x, obs, time, call) {
   if (!is.null(periodOf(column))) return(periodText(x, periodOf(column), call))
   dateColumn <- inherits(column, "Date")
   zone <- zoneOf(column)
-  read <- tryCatch(if (dateColumn) dateText(x) else as.POSIXct(x, tz = zone),
+  read <- tryCatch(if (dateColumn) dateText(x) else textDateTime(x, zone),
                    error = function(e) NA)
   if (length(read) != 1L || is.na(read)) {
     refuse(call, paste("`endTime` \"%s\" is not a %s that R can read: give one made with",
@@ -267,9 +272,20 @@ textTime <- function(x, obs, time, call) {
 # quarter of a day into 2 March, where as.Date() alone reads 2 March).
 dateText <- function(x) {
   date <- as.Date(x)
-  clock <- as.POSIXct(x, tz = "UTC")
+  clock <- textDateTime(x, "UTC")
   if (is.na(clock) || as.double(clock) == as.double(date) * 86400) return(date)
   .Date(as.double(clock) / 86400)
+}
+
+# A date-time text as as.POSIXct() reads it, "T" before the time too (ISO 8601). A text
+# that goes on after its date is read with a time or not at all: as.POSIXct() would read
+# "2026-03-29 9pm" or "2026-03-29 25:00" as that day's midnight.
+textDateTime <- function(x, zone) {
+  date <- "^\\s*[0-9]+[-/][0-9]+[-/][0-9]+"
+  x <- sub(paste0("(", date, ")T"), "\\1 ", x)
+  if (!grepl(paste0(date, "(\\s+\\S|[^0-9[:space:]])"), x)) return(as.POSIXct(x, tz = zone))
+  as.POSIXct(x, tz = zone, tryFormats = c("%Y-%m-%d %H:%M:%OS", "%Y/%m/%d %H:%M:%OS",
+                                          "%Y-%m-%d %H:%M", "%Y/%m/%d %H:%M"))
 }
 
 # The time zone a date-time is shown in: its own, or the session's ("") without one.

@@ -11,6 +11,8 @@ slotCounts <- function(times, step, slots, beyond = NULL) {
   # are whole multiples of the step, exact.
   slot <- times %/% step
   if (last >= slots * step) slot <- pmin(slot, slots - 1)
+  # A time far below 0 would pass the integers tabulate() reads.
+  if (suppressWarnings(min(times, na.rm = TRUE)) < 0) slot <- pmax(slot, -1)
   # Negative and missing slots are counted nowhere.
   counts <- tabulate(slot + 1, slots)
   if (is.null(beyond)) return(counts)

@@ -12,12 +12,13 @@ slotGrid <- function(plan) {
   grid <- list(starts = starts, slots = slots, calendar = plan$axis$calendar,
                endTime = plan$endTime, step = plan$step, direct = TRUE)
   uniform <- attr(starts, "step")
-  if (!is.null(uniform)) {
-    attr(grid$starts, "step") <- NULL
-    grid <- uniformGrid(grid, uniform)
-  }
-  following <- if (!slots) NULL else if (is.null(uniform)) nextStart(starts, plan$step)
-               else slots * uniform
+  shown <- attr(starts, "following")
+  grid$near <- attr(starts, "near")
+  attributes(grid$starts) <- NULL
+  if (!is.null(uniform)) grid <- uniformGrid(grid, uniform)
+  if (!is.null(shown)) grid$direct <- FALSE
+  following <- if (!slots) NULL else if (!is.null(shown)) shown
+               else if (is.null(uniform)) nextStart(starts, plan$step) else slots * uniform
   grid$following <- following
   if (plan$typed && plan$late == "drop") grid$bound <- following
   if (slots && (seriesCount(plan) > 1L || !grid$direct)) grid <- placedGrid(grid, following)
@@ -119,7 +120,46 @@ typedStarts <- function(plan) {
            else sprintf("the latest reading, %s", onAxis(end, plan$axis)))
   }
   checkResultFits(gridSize(plan, count), plan$call)
-  structure(seq.int(0, length.out = count) * step, step = step)
+  shownStarts(seq.int(0, length.out = count) * step, step, end, plan$axis)
+}
+
+# Starts k * `step` from an origin, as the time column shows them: origin + k * step in
+# double, counted from the origin again, so that a reading at a start it shows lies in
+# that slot. Where adding the origin rounds no start, they are k * step apart; otherwise
+# they come with the start that would follow the last (the last may change where `end`
+# lies within a rounding of it), and with `step` as "near" where the roundings stay
+# under a quarter of a step.
+shownStarts <- function(starts, step, end, axis) {
+  origin <- axis$origin
+  count <- length(starts)
+  if (!count || is.null(origin) || origin == 0 || isTRUE(axis$integer64)) {
+    return(structure(starts, step = step))
+  }
+  shown <- function(k) (origin + k * step) - origin
+  following <- shown(count)
+  onSteps <- starts
+  starts <- shown(seq.int(0, length.out = count))
+  if (following == count * step && identical(starts, onSteps)) {
+    return(structure(starts, step = step))
+  }
+  if (count > 1 && starts[count] > end) {
+    following <- starts[count]
+    starts <- starts[-count]
+  } else if (following <= end) {
+    starts <- c(starts, following)
+    following <- shown(count + 1)
+  }
+  near <- if (4 * max(abs(origin), abs(origin + following)) * .Machine$double.eps < step) step
+  structure(starts, following = following, near = near)
+}
+
+# The slot of each time (from 1) on starts that lie less than a quarter of `step` from
+# k * step: the slot of k * step, or the one before or after it.
+nearSlots <- function(times, starts, step) {
+  slots <- length(starts)
+  slot <- uniformSlots(times, step, slots)
+  slot <- slot - (starts[slot] > times)
+  slot + (slot < slots & starts[pmin(slot + 1, slots)] <= times)
 }
 
 # How many slots of `step` start at or before `end`: k * step <= end, as the starts are

@@ -152,8 +152,9 @@ placeTimes <- function(times, index, count, grid, typed) {
   if (onGrid) {
     base <- (seq.int(0, length.out = count) * (slots * step))[index]
   } else {
-    slot <- if (is.null(grid$uniform)) findInterval(distance, grid$starts)
-            else uniformSlots(distance, grid$uniform, slots)
+    slot <- if (!is.null(grid$uniform)) uniformSlots(distance, grid$uniform, slots)
+            else if (!is.null(grid$near)) nearSlots(distance, grid$starts, grid$near)
+            else findInterval(distance, grid$starts)
     distance <- distance - grid$starts[slot]
     base <- ((index - 1L) * slots + (slot - 1L)) * step
   }

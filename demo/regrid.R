@@ -8,13 +8,15 @@ obs <- data.frame(
   meta   = c("ok", "ok", "checked", "ok", "late")
 )
 
-# regrid() gives every column back in its own type: item2d stays a double, meta a text.
-# The reading past endTime belongs to no slot; late = "last" puts it into the last one.
-print(regrid(obs, step = 1, endTime = 3))
-print(regrid(obs, step = 1, endTime = 3, late = "last", stamp = "seen", count = "n"))
+# regrid() gives each column back in its own type, an empty slot missing; `seen` is the
+# time of the reading a slot shows, `n` how many fell into it. The reading past endTime
+# belongs to no slot, unless late = "last" puts it into the last one.
+typed <- regrid(obs, step = 1, endTime = 3, stamp = "seen", count = "n")
+print(typed)
+print(regrid(obs, step = 1, endTime = 3, late = "last"))
 
-# reallocateTime(), the routine beneath, gives one value column and one meta column as
-# text; a reading past endTime lands in the last slot.
+# reallocateTime(), the routine beneath, gives the values as text, and the late reading
+# in the last slot.
 grid <- reallocateTime(obs, endTime = 3, step = 1)
 print(grid)
 

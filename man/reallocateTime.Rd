@@ -38,7 +38,9 @@ reallocateTime(obs, endTime, step, by = NULL, time = "time", value = "item2d",
   \code{as.POSIXct(x, tz =)} (on a \code{Date} column a date, or a date-time of UTC,
   where its slots shorter than a day start; on a column of calendar
   periods a period of its class, such as \code{"2026 Jun"}), as in
-  \code{\link{regrid}}; elsewhere a text is an error. A lubridate Duration or Period is read as a
+  \code{\link{regrid}}; elsewhere a text is an error. A \code{"T"} before the time is
+  read too (\code{"2026-03-29T03:30"}), and a text whose time R cannot read
+  (\code{"2026-03-29 9pm"}) is an error, not its day's midnight. A lubridate Duration or Period is read as a
   \code{difftime} is, see \code{step}. An integer64 is read as its number; a factor or a
   logical (\code{TRUE}, \code{FALSE}) is an error, and \code{NA} is missing.}
 \item{step}{A single positive number: the distance between slot starts. A \code{step}

@@ -75,7 +75,10 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
   column with a \code{step} under a day, a date-time of UTC, as the slot starts are), carried with
   \code{fill} as the values are, so that the slot's start less its stamp is the age of
   the value (a missing time for an empty slot). With \code{na.rm = TRUE} each value
-  column may come from a different reading, and \code{stamp} is an error.}
+  column may come from a different reading, and \code{stamp} is an error. An xts or zoo
+  holds one storage type: the stamp is there the number the index holds (seconds since
+  1970 of a POSIXct index, days of a Date one), and integer values become doubles beside
+  it.}
 \item{count}{\code{NULL} (the default), or the name of a column to add: the number of
   readings that fell into the slot (late readings into the last slot with
   \code{late = "last"}), 0 for an empty slot, also where \code{fill} gives it values.}
@@ -83,7 +86,10 @@ regrid(obs, step, endTime = NULL, by = NULL, time = "time", values = NULL,
 \details{
 Slot k starts at \code{origin} + k \eqn{\times} \code{step} exactly, computed in
 double precision, over any span (at most 2^24 slots a series): an hourly grid stays on
-the hour for decades, a step of 0.1 has its starts at k * 0.1. On a calendar step the
+the hour for decades, a step of 0.1 has its starts at k * 0.1. A slot holds the readings
+from the start the time column shows to the next, so that readings at those starts,
+such as \code{seq(origin, by = 0.1, length.out = n)}, fill one slot each, also where
+adding \code{origin} rounds a start. On a calendar step the
 slots start at the calendar's instants, as in \code{\link{reallocateTime}}. The grid
 ends with the last slot that starts at or before \code{endTime}. The reading kept in
 each slot is the last in time (the first row among equal times); negative and missing

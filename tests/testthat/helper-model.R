@@ -211,13 +211,15 @@ series_rows <- function(obs, by) {
   groups
 }
 
-# The starts of regrid()'s grid of a fixed step: k * step, for every k from 0 whose start
-# is not above `end`.
-model_starts_to <- function(end, step) {
+# The starts of regrid()'s grid of a fixed step, counted from `origin`: the time column
+# shows start k as origin + k * step, for every k from 0 whose start is not above `end`.
+model_start <- function(k, step, origin = 0) (origin + k * step) - origin
+
+model_starts_to <- function(end, step, origin = 0) {
   starts <- numeric()
   k <- 0
-  while (isTRUE(k * step <= end)) {
-    starts <- c(starts, k * step)
+  while (isTRUE(model_start(k, step, origin) <= end)) {
+    starts <- c(starts, model_start(k, step, origin))
     k <- k + 1
   }
   starts
@@ -256,9 +258,9 @@ model_typed <- function(obs, step, endTime = NULL, by = NULL, time = "time", val
   origin <- as.double(unclass(origin))
   times <- held - origin
   starts <- model_starts_to(if (is.null(endTime)) suppressWarnings(max(times[is.finite(times)]))
-                            else endTime, step)
+                            else endTime, step, origin)
   slots <- length(starts)
-  bound <- if (late == "drop" && slots) slots * step else sentinel
+  bound <- if (late == "drop" && slots) model_start(slots, step, origin) else sentinel
   placed <- !is.na(times) & times >= 0 & times < sentinel & times < bound
   slot_of <- function(x) max(which(starts <= x))
   if (is.null(values)) values <- setdiff(names(obs), c(time, by))

@@ -561,3 +561,41 @@ test_that("a matrix is read as the data frame of its columns", {
   expect_error(.Call("_plovra_reallocateTime_", numbers, 3, 1, PACKAGE = "plovra"),
                "[index='time']", fixed = TRUE, class = "Rcpp::index_out_of_bounds")
 })
+
+test_that("a text endTime is read with its time, or refused, never as its day's midnight", {
+  midnight <- as.POSIXct("2026-03-29", tz = "Europe/Berlin")
+  obs <- data.frame(stamp = midnight + 3600 * c(0, 1, 3, 5), item2d = 1:4)
+  same <- list(c("2026-03-29T03:30:00", "2026-03-29 03:30:00"),
+               c("2026-03-29T03:30", "2026-03-29 03:30"),
+               c("2026/03/29T04:00", "2026/03/29 04:00"),
+               c(" 2026-03-29 ", "2026-03-29"))
+  for (texts in same) {
+    expect_identical(regrid(obs, "1 hour", texts[1], time = "stamp"),
+                     regrid(obs, "1 hour", texts[2], time = "stamp"), info = texts[1])
+    expect_identical(
+      reallocateTime(obs, texts[1], "1 hour", time = "stamp", origin = midnight),
+      reallocateTime(obs, texts[2], "1 hour", time = "stamp", origin = midnight), info = texts[1])
+  }
+  for (text in c("2026-03-29 9pm", "2026-03-29 25:00", "2026-03-29 noon")) {
+    e <- failure(regrid(obs, "1 hour", text, time = "stamp"))
+    expect_mentions(e, c(sprintf("`endTime` \"%s\"", text), "as.POSIXct(x, tz = \"Europe/Berlin\")"))
+    e <- failure(reallocateTime(obs, text, "1 hour", time = "stamp", origin = midnight))
+    expect_mentions(e, sprintf("`endTime` \"%s\"", text))
+  }
+})
+
+test_that("slots under a day of a Date column start on their minute, and so do stamps", {
+  days <- data.frame(day = as.Date("2026-01-01") + c(0, 0.75, 30), v = 1:3)
+  midnight <- as.double(as.POSIXct("2026-01-01", tz = "UTC"))
+  for (step in list("1 min", "15 min", "1 hour", 1 / 24)) {
+    got <- regrid(days, step, time = "day", stamp = "seen")
+    seconds <- if (is.character(step)) durationIn(step, "secs", "step") else 3600
+    info <- format(step)
+    expect_identical(as.double(got$day), midnight + seconds * (seq_len(nrow(got)) - 1), info = info)
+    expect_false(anyDuplicated(format(got$day, "%d %H:%M")) > 0, info = info)
+  }
+  minutes <- regrid(days, "1 min", time = "day", stamp = "seen")
+  at <- which(!is.na(minutes$v))[2]
+  expect_identical(format(minutes$day[at], "%H:%M:%OS6"), "18:00:00.000000")
+  expect_identical(minutes$seen[at], minutes$day[at])
+})

@@ -30,6 +30,9 @@ demoInFreshSession <- function(name, options = list()) {
 
 test_that("the demos run in a fresh session and show what they say", {
   regrid <- demoInFreshSession("regrid")
+  expect_identical(regrid$typed$item2d, c(11.2, NA, 12.8, NA))
+  expect_identical(regrid$typed$seen, c(0.9, NA, 2.6, NA))
+  expect_identical(regrid$typed$n, c(3L, 0L, 1L, 0L))
   expect_identical(regrid$reading, c(11.2, NA, 12.8, 13.1))
 
   many <- demoInFreshSession("manyseries")

@@ -47,6 +47,15 @@ test_that("stamp is the time of the reading a slot shows, count the readings in 
   }
 })
 
+test_that("count leaves out the times the routine does not place", {
+  obs <- data.frame(time = c(-0, 0.5, Inf, 1e38, NaN, -Inf, -1e300, -1e-300, 2.5, 1e36, NA),
+                    v = 1:11)
+  for (late in c("drop", "last")) {
+    expect_warning(got <- regrid(obs, 1, endTime = 2, late = late, count = "n"), NA)
+    expect_identical(got$n, c(2L, 0L, if (late == "drop") 1L else 2L), info = late)
+  }
+})
+
 test_that("a stamp keeps the time column's class and zone, carried with the value it shows", {
   zone <- "America/St_Johns"
   start <- as.POSIXct("2026-03-08 00:00", tz = zone)

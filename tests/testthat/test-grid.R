@@ -228,3 +228,24 @@ test_that("more than 2^24 slots of a fixed step is an error naming the step and 
   }
   expect_identical(nrow(regrid(obs, 1, endTime = 2^24 - 1)), 16777216L)
 })
+
+test_that("a reading at a slot start the time column shows lies in that slot", {
+  # Start k shows as origin + k * step; a step such as 0.1 rounds that sum, up or down.
+  eight <- as.POSIXct("2026-01-01 08:00", tz = "Europe/Berlin")
+  cases <- list(
+    list(origin = eight, step = 0.1), list(origin = eight, step = 0.7),
+    list(origin = eight, step = 1 / 3), list(origin = eight, step = 0.001),
+    list(origin = 1e6, step = 0.1), list(origin = 1e6, step = 0.3))
+  for (k in cases) {
+    ticks <- seq(k$origin, by = k$step, length.out = 300)
+    obs <- data.frame(site = rep(c("a", "b"), 150), time = ticks, v = 1:300)
+    for (by in list(NULL, "site")) {
+      info <- sprintf("%s by %g, by %s", format(k$origin), k$step, toString(by))
+      got <- regrid(obs, k$step, by = by, origin = k$origin, count = "n")
+      shown <- !is.na(got$v)
+      expect_identical(got$time[shown], ticks[got$v[shown]], info = info)
+      expect_identical(got$n, as.integer(shown), info = info)
+    }
+    expect_identical(regrid(obs, k$step, origin = k$origin)$time, ticks)
+  }
+})
