@@ -38,8 +38,11 @@ seriesWinners <- function(plan, grid, masks = NULL) {
   if (is.null(series)) series <- list(rows = NULL, start = 1L, size = plan$rows)
   count <- length(series$start)
   if (!count) return(noWinners(plan, masks))
-  # A class whose own `[` keeps it makes the texts of each series' rows itself.
-  groups <- if (any(vapply(plan$texts, is.object, NA))) as.list(seq_len(count))
+  # A class whose own `[` keeps it makes the texts of each series' rows itself, and so
+  # does an as.character() of the user's, of the columns that are not texts already.
+  perSeries <- any(vapply(plan$texts, is.object, NA)) ||
+    (!ownTexts() && any(!vapply(plan$texts, is.character, NA)))
+  groups <- if (perSeries) as.list(seq_len(count))
             else seriesGroups(series$size, grid)
   parts <- vector("list", length(groups))
   for (k in seq_along(groups)) parts[[k]] <- groupWinners(plan, grid, series, groups[[k]], masks)
@@ -272,9 +275,20 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
 # the text of a distinct number anew, as two numbers of 12 bits, whose few texts R keeps
 # once.
 rowDigits <- function(numbers, slots) {
-  if (length(numbers) < 65536L || 32 * slots < length(numbers)) return(list(item2d = numbers))
-  numbers <- numbers - 1L
-  list(item2d = bitwShiftR(numbers, 12L), meta = bitwAnd(numbers, 4095L))
+  digits <- if (length(numbers) < 65536L || 32 * slots < length(numbers)) {
+    list(item2d = numbers)
+  } else {
+    list(item2d = bitwShiftR(numbers - 1L, 12L), meta = bitwAnd(numbers - 1L, 4095L))
+  }
+  # The routine writes numbers through the as.character() in effect: where that is the
+  # user's, it is given base R's texts of them.
+  if (!ownTexts()) digits <- lapply(digits, base::as.character)
+  digits
+}
+
+# TRUE where base R's as.character() is the one the routine finds.
+ownTexts <- function() {
+  identical(get("as.character", envir = globalenv(), mode = "function"), base::as.character)
 }
 
 # Each slot's winning row, NA where none: the routine gives the texts of its two digits.

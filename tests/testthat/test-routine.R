@@ -84,3 +84,14 @@ test_that("a reading a hair before a slot start stays in its slot where series a
     expect_identical(got$n[got$site == "b"], c(2L, 1L, 1L, 0L), info = info)
   }
 })
+
+test_that("an as.character() of the user's leaves typed winners alone and writes each series' texts", {
+  obs <- data.frame(id = c(1, 1, 2, 2, 2), t = c(0.5, 1.5, 0.2, 1.7, 0.3),
+                    v = c(100, 170, 200, 250, 300))
+  typed <- regrid(obs, 1, by = "id", time = "t")
+  local_global(as.character = function(x, ...) paste0(base::as.character(x), "/", length(x)))
+  expect_identical(regrid(obs, 1, by = "id", time = "t"), typed)
+  # Its texts are those it makes of each series' rows, as a call per series would.
+  texts <- reallocateTime(obs, 1, 1, by = "id", time = "t", value = "v")
+  expect_identical(texts$val, c("100/2", "170/2", "300/3", "250/3"))
+})
