@@ -206,18 +206,6 @@ calendarTimes <- function(times, calendar) {
   times + buckets$shift[(times - buckets$low) / buckets$width + 1]
 }
 
-# The calendar's table as the routine reads a series' times with it: where it starts, the
-# width of a bucket, then each bucket's shift. NULL without a calendar, for a time column
-# the routine does not read (not plain doubles), or where no table serves the column's
-# range.
-calendarTable <- function(calendar, time) {
-  if (is.null(calendar) || is.null(calendar$range) || !is.double(time) || !is.atomic(time)) {
-    return(NULL)
-  }
-  buckets <- bucketsOver(calendar$range, calendar)
-  if (!is.null(buckets)) c(buckets$low, buckets$width, buckets$shift)
-}
-
 # The table of quarter hours (days on a Date axis) over the times' `range`: where it
 # starts, the width of a bucket and the shift of the slot each bucket lies in; NULL where
 # a table does not serve. `calendar$range`, when known, holds all the times of the column,
