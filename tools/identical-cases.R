@@ -335,10 +335,10 @@ frameCase <- function(i, door, axis, rows, by, classes, kind, origin, endTime) {
   }
   obs <- obs[sample(names(obs))]
   args <- doorArgs(door, axis, by, kind, timeName, names(obs), origin, endTime)
-  spec <- list(kind = kind, by = by, time = timeName)
-  if (kind == "tsibble" && length(by) && chance(0.3)) spec$grouped <- by
+  shape <- list(kind = kind, by = by, time = timeName)
+  if (kind == "tsibble" && length(by) && chance(0.3)) shape$grouped <- by
   case("random", sprintf("random %d: %s, %s time, %s", i, door, axis$kind, kind),
-       callOf(door, args), list(obs = obs), spec)
+       callOf(door, args), list(obs = obs), shape)
 }
 
 # The arguments after `obs`: what the door needs, and a random choice of the rest.

@@ -29,23 +29,23 @@ asFrame <- function(columns) {
 }
 
 # `obs` of the kind the case asks for, made by that kind's own package.
-frameOfKind <- function(columns, spec) {
+frameOfKind <- function(columns, shape) {
   frame <- asFrame(columns)
-  switch(spec$kind,
+  switch(shape$kind,
          data.frame = frame,
          tibble = tibble::new_tibble(columns, nrow = nrow(frame)),
          data.table = data.table::as.data.table(frame),
-         grouped_df = dplyr::grouped_df(tibble::new_tibble(columns, nrow = nrow(frame)), spec$by),
+         grouped_df = dplyr::grouped_df(tibble::new_tibble(columns, nrow = nrow(frame)), shape$by),
          tsibble = {
            keyed <- tsibble::build_tsibble(tibble::new_tibble(columns, nrow = nrow(frame)),
-                                           key = !!spec$by, index = !!as.name(spec$time))
-           if (is.null(spec$grouped)) keyed
-           else dplyr::group_by(keyed, dplyr::across(dplyr::all_of(spec$grouped)))
+                                           key = !!shape$by, index = !!as.name(shape$time))
+           if (is.null(shape$grouped)) keyed
+           else dplyr::group_by(keyed, dplyr::across(dplyr::all_of(shape$grouped)))
          },
          xts = , zoo = {
-           values <- as.matrix(asFrame(columns[setdiff(names(columns), spec$time)]))
-           index <- columns[[spec$time]]
-           if (spec$kind == "xts") xts::xts(values, order.by = index) else zoo::zoo(values, index)
+           values <- as.matrix(asFrame(columns[setdiff(names(columns), shape$time)]))
+           index <- columns[[shape$time]]
+           if (shape$kind == "xts") xts::xts(values, order.by = index) else zoo::zoo(values, index)
          })
 }
 
