@@ -44,6 +44,11 @@ seriesWinners <- function(plan, grid, masks = NULL) {
     (!ownTexts() && any(!vapply(plan$texts, is.character, NA)))
   groups <- if (perSeries) as.list(seq_len(count))
             else seriesGroups(series$size, grid)
+  groupsWinners(plan, grid, series, groups, masks)
+}
+
+# The winners of each group of series in turn, joined.
+groupsWinners <- function(plan, grid, series, groups, masks) {
   parts <- vector("list", length(groups))
   for (k in seq_along(groups)) parts[[k]] <- groupWinners(plan, grid, series, groups[[k]], masks)
   joined(parts)
@@ -90,7 +95,8 @@ rowsPerCall <- 2^20
 
 # One group of series: placed on one grid and re-gridded in one call, their rows in the
 # series' order. Where a place would not be exact, which could make two times of a slot
-# equal, each series goes on its own.
+# equal, a typed result settles the ties of its winners, and a text result has each
+# series go on its own.
 groupWinners <- function(plan, grid, series, group, masks) {
   rows <- if (!is.null(series$rows)) seriesRows(series, group)
   times <- timesAt(plan, rows)
@@ -107,11 +113,7 @@ groupWinners <- function(plan, grid, series, group, masks) {
   if (is.object(times) || !is.double(times)) times <- as.double(unclass(times))
   index <- if (length(group) == 1L) 1L else rep.int(seq_along(group), series$size[group])
   placed <- placeTimes(times, index, length(group), grid, plan$typed)
-  if (is.null(placed)) {
-    parts <- vector("list", length(group))
-    for (k in seq_along(group)) parts[[k]] <- groupWinners(plan, grid, series, group[k], masks)
-    return(joined(parts))
-  }
+  if (is.null(placed)) return(groupsWinners(plan, grid, series, as.list(group), masks))
   slots <- length(group) * grid$slots
   routineWinners(plan, rows, placed$times, (slots - 1) * placed$step, placed$step, slots,
                  masks, placed$beyond, if (!isTRUE(placed$exact)) times)
@@ -138,7 +140,7 @@ seriesRows <- function(series, group) {
 # the step is a power of 2 no shorter than any slot. A time before the first start takes
 # no slot (NaN); one of the last slot as far past its start as the next slot would be
 # takes none either: it is past `bound`, or it would reach the next series, and then it
-# is kept in `beyond`. NULL where a sum is not exact.
+# is kept in `beyond`. NULL where a sum is not exact and the result is text.
 placeTimes <- function(times, index, count, grid, typed) {
   slots <- grid$slots
   if (!slots) return(list(times = rep.int(NaN, length(times)), step = 1))
@@ -208,11 +210,19 @@ untied <- function(winning, placed, original, step) {
   tied <- which(placed == placed[winning][slot])
   if (length(tied) == sum(!is.na(winning))) return(winning)
   slot <- slot[tied]
-  shared <- tied[slot %in% slot[duplicated(slot)]]
-  by <- shared[order(slot[match(shared, tied)], -original[shared], shared)]
-  first <- by[!duplicated(slot[match(by, tied)])]
-  winning[slot[match(first, tied)]] <- first
+  shared <- slot %in% slot[duplicated(slot)]
+  tied <- tied[shared]
+  slot <- slot[shared]
+  first <- latestOf(tied, slot, original[tied])
+  winning[slot[first]] <- tied[first]
   winning
+}
+
+# Of `positions`, the one of each group with the latest of `times`, the first among
+# equal times: their indices.
+latestOf <- function(positions, groups, times) {
+  by <- order(groups, -times, positions)
+  by[!duplicated(groups[by])]
 }
 
 # Whether `placed` is `base` + `distance` exactly: the difference is exact, and gives the
@@ -236,8 +246,7 @@ lateWinners <- function(beyond, kept = NULL) {
     times <- times[keep]
   }
   if (!length(position)) return(NULL)
-  by <- order(index, -times, position)
-  first <- by[!duplicated(index[by])]
+  first <- latestOf(position, index, times)
   list(slot = index[first] * beyond$slots, position = position[first])
 }
 
