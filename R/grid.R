@@ -5,16 +5,17 @@
 # none made here.
 slotGrid <- function(plan) {
   if (!plan$typed && is.null(plan$series)) return(NULL)
-  starts <- if (plan$typed) typedStarts(plan)
-            else routineStarts(c(list(time = plan$time), plan$texts), plan$endTime, plan$step)
+  laid <- if (plan$typed) typedStarts(plan)
+          else routineStarts(c(list(time = plan$time), plan$texts), plan$endTime, plan$step)
+  if (!is.list(laid)) laid <- list(starts = laid)
+  starts <- laid$starts
   slots <- length(starts)
   checkResultFits(gridSize(plan, slots), plan$call)
   grid <- list(starts = starts, slots = slots, calendar = plan$axis$calendar,
                endTime = plan$endTime, step = plan$step, direct = TRUE)
-  uniform <- attr(starts, "step")
-  shown <- attr(starts, "following")
-  grid$near <- attr(starts, "near")
-  attributes(grid$starts) <- NULL
+  uniform <- laid$step
+  shown <- laid$following
+  grid$near <- laid$near
   if (!is.null(uniform)) grid <- uniformGrid(grid, uniform)
   if (!is.null(shown)) grid$direct <- FALSE
   following <- if (!slots) NULL else if (!is.null(shown)) shown
@@ -92,8 +93,9 @@ slotWidth <- function(starts) {
 }
 
 # The starts of a typed result: on a fixed step, slot k starts at k * step exactly, for
-# every k whose start lies at or before `endTime`, or the latest reading; on a calendar,
-# the routine's regular grid that stands for its instants. A step the routine refuses is
+# every k whose start lies at or before `endTime`, or the latest reading (as
+# shownStarts() lays them out); on a calendar, the routine's regular grid that stands for
+# its instants. A step the routine refuses is
 # its own error, or said of the latest reading where the grid ends there.
 typedStarts <- function(plan) {
   none <- list(time = numeric(), item2d = integer())
@@ -127,20 +129,21 @@ typedStarts <- function(plan) {
 # double, counted from the origin again, so that a reading at a start it shows lies in
 # that slot. Where adding the origin rounds no start, they are k * step apart; otherwise
 # they come with the start that would follow the last (the last may change where `end`
-# lies within a rounding of it), and with `step` as "near" where the roundings stay
-# under a quarter of a step.
+# lies within a rounding of it), and with `step` as `near` where the roundings stay
+# under a quarter of a step. A list of `starts` and `step`, or of `starts`, `following`
+# and `near`.
 shownStarts <- function(starts, step, end, axis) {
   origin <- axis$origin
   count <- length(starts)
   if (!count || is.null(origin) || origin == 0 || isTRUE(axis$integer64)) {
-    return(structure(starts, step = step))
+    return(list(starts = starts, step = step))
   }
   shown <- function(k) (origin + k * step) - origin
   following <- shown(count)
   onSteps <- starts
   starts <- shown(seq.int(0, length.out = count))
   if (following == count * step && identical(starts, onSteps)) {
-    return(structure(starts, step = step))
+    return(list(starts = starts, step = step))
   }
   if (count > 1 && starts[count] > end) {
     following <- starts[count]
@@ -150,7 +153,7 @@ shownStarts <- function(starts, step, end, axis) {
     following <- shown(count + 1)
   }
   near <- if (4 * max(abs(origin), abs(origin + following)) * .Machine$double.eps < step) step
-  structure(starts, following = following, near = near)
+  list(starts = starts, following = following, near = near)
 }
 
 # The slot of each time (from 1) on starts that lie less than a quarter of `step` from
