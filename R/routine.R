@@ -263,7 +263,7 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
     return(list(slots = withLateTexts(out, texts, lateWinners(beyond)), landed = TRUE))
   }
   # The routine is given each time's position; the rows are read off them.
-  digits <- rowDigits(seq_len(length(times)), slots)
+  digits <- rowDigits(length(times), slots)
   if (is.null(masks)) masks <- list(NULL)
   winners <- vector("list", length(masks))
   for (k in seq_along(masks)) {
@@ -280,14 +280,15 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
        count = if (!is.null(plan$count)) slotCounts(times, step, slots, beyond))
 }
 
-# Row numbers as the routine is given them. Where many rows and many slots would each make
-# the text of a distinct number anew, as two numbers of 12 bits, whose few texts R keeps
-# once.
-rowDigits <- function(numbers, slots) {
-  digits <- if (length(numbers) < 65536L || 32 * slots < length(numbers)) {
-    list(item2d = numbers)
+# The positions 1 to `count` as the routine is given them. Where many rows and many slots
+# would each make the text of a distinct number anew, as two numbers of 12 bits, whose few
+# texts R keeps once; laid out by rep(), as positions in order are.
+rowDigits <- function(count, slots) {
+  digits <- if (count < 65536L || 32 * slots < count) {
+    list(item2d = seq_len(count))
   } else {
-    list(item2d = bitwShiftR(numbers - 1L, 12L), meta = bitwAnd(numbers - 1L, 4095L))
+    list(item2d = rep(seq.int(0L, (count - 1L) %/% 4096L), each = 4096L, length.out = count),
+         meta = rep_len(0:4095, count))
   }
   # The routine writes numbers through the as.character() in effect: where that is the
   # user's, it is given base R's texts of them.

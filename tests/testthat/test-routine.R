@@ -56,9 +56,11 @@ test_that("a step of NaN or NA gives many series their one slot each", {
 })
 
 test_that("winning rows past 2^24 are read back from their two digits", {
+  positions <- rowDigits(70000L, 70000)
+  expect_named(positions, c("item2d", "meta"))
+  expect_identical(positions$item2d * 4096L + positions$meta + 1L, seq_len(70000))
   rows <- as.integer(2^24) - 10L + seq_len(70000)
-  digits <- rowDigits(rows, length(rows))
-  expect_named(digits, c("item2d", "meta"))
+  digits <- list(item2d = (rows - 1L) %/% 4096L, meta = (rows - 1L) %% 4096L)
   times <- seq_along(rows) - 0.5
   expect_identical(rowsWinning(times, digits, length(rows) - 1, 1, length(rows)),
                    rows)
