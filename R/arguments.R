@@ -4,25 +4,6 @@ isNumberType <- function(x) {
   switch(typeof(x), double = , integer = , logical = , complex = , raw = TRUE, FALSE)
 }
 
-# A number the routine reads as it is: an unclassed number, or a classed one that holds
-# its number itself (a POSIXct, a Date), not a length of time, whose unit has to be read.
-isPlainNumber <- function(x) length(x) == 1L && isNumberType(x) && !isTimeLength(x)
-
-# endTime or step as the routine can read it: an integer64 as its numbers, through bit64;
-# a factor is refused, as its codes are not what it shows, and so is a logical, which the
-# routine would read as 0 or 1. A single NA is R's plain missing value: a missing number.
-numberArgument <- function(x, name, call) {
-  if (is.logical(x)) {
-    if (length(x) == 1L && is.na(x)) return(NA_real_)
-    refuse(call, "`%s` must be %s, not %s%s", name, argumentWanted(name),
-           if (length(x) == 1L) paste("the logical", x) else describe(x), routineTail(name))
-  }
-  if (!is.object(x)) return(x)
-  if (inherits(x, "integer64")) return(integer64Numbers(x, sprintf("`%s`", name), call))
-  if (is.factor(x)) refuseFactor(name, call)
-  x
-}
-
 argumentWanted <- function(name) {
   switch(name,
          step = "one number, a difftime or a text such as \"5 min\"",
@@ -44,21 +25,14 @@ routineTail <- function(name, words = NULL) {
   if (is.null(words)) "." else paste0(": ", words)
 }
 
-# endTime and step must each be one value the routine can read as a number; a step may
-# also be a text such as "5 min", which is read here, once, as a duration.
-checkNumber <- function(x, name, call) {
-  if (length(x) == 1L && !is.object(x) && (is.double(x) || is.integer(x))) return(x)
+# An endTime or step that is not one number: refused, unless it is one value of a type
+# the routine reads as a number (a POSIXlt is read as the POSIXct it stands for).
+refuseNumber <- function(x, name, call) {
   what <- argumentWanted(name)
   if (length(x) != 1L) {
     refuse(call, "`%s` must be %s, not %s%s", name, what, describe(x),
            routineTail(name, sprintf("Expecting a single value: [extent=%d].", length(x))))
   }
-  if (name == "step" && is.character(x)) return(readDuration(x, name, call))
-  if (name == "step" && inherits(x, "Period")) {
-    calendar <- calendarPeriod(x)
-    if (!is.null(calendar)) return(calendar)
-  }
-  # A text endTime of a date-time column is read by textTime() before it comes here.
   if (is.character(x)) {
     refuse(call, "`%s` must be %s, not %s: give a number, made with as.numeric() for instance.",
            name, what, shown(x))
@@ -68,6 +42,37 @@ checkNumber <- function(x, name, call) {
            routineTail(name, routineTypeMessage(x)))
   }
   x
+}
+
+# The arguments of a typed result after endTime and step, in the order their errors are
+# reported: the columns of `time` and `by`, the value columns, na.rm, late and the
+# columns the result adds.
+typedArguments <- function(plan, values, naRm, late, stamp, count) {
+  call <- plan$call
+  frame <- plan$frame
+  obs <- frame$obs
+  by <- frame$by
+  time <- frame$time
+  checkColumns(obs, by, time, call, "`obs` must be a data frame, not %s.", frame$timeGiven)
+  checkBy(obs, by, time, call, frame$grouped)
+  names <- valueNames(obs, values, time, by, call)
+  if (!isFlag(naRm)) stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))
+  # An integer64's missing values are told by bit64's is.na(), which a frame read from a
+  # file has not loaded.
+  for (name in if (naRm) names[vapply(.subset(obs, names), inherits, NA, "integer64")]) {
+    needBit64(sprintf("`values` column `%s`", name), call)
+  }
+  plan$late <- oneOf(late, c("drop", "last"), "late", call)
+  plan$naRm <- naRm
+  plan$stamp <- addedColumn(stamp, "stamp", c(time, by, names), call)
+  plan$count <- addedColumn(count, "count", c(time, by, names, plan$stamp), call)
+  if (naRm && !is.null(plan$stamp)) {
+    stopFor(call, paste("`stamp` is for one reading per slot: with `na.rm = TRUE` each value",
+                        "column may come from a different reading. Leave out `stamp`, or",
+                        "give `na.rm = FALSE`."))
+  }
+  plan$values <- .subset(obs, names)
+  plan
 }
 
 # The columns that `time` and `by` name, in a data frame; `notFrame` says what `obs` must
@@ -219,30 +224,6 @@ nearName <- function(name, present) {
 }
 
 isFlag <- function(x) is.logical(x) && length(x) == 1L && !is.na(x)
-
-# `maxgap` as a count of slots: a whole number >= 0, or Inf. A difftime or a text such as
-# "10 min" is a span of time, read as the whole slots of `step` that fit into it; a step
-# such as 0.1, not exact in binary, fits its own multiples.
-maxgapSlots <- function(maxgap, axis, step, call) {
-  if (!is.object(maxgap) && (is.double(maxgap) || is.integer(maxgap)) &&
-      length(maxgap) == 1L && !is.na(maxgap) && maxgap >= 0 &&
-      (maxgap == Inf || maxgap == round(maxgap))) {
-    return(as.double(maxgap))
-  }
-  spanGiven <- is.character(maxgap) || isTimeLength(maxgap)
-  if (spanGiven && isCalendar(step)) {
-    slots <- calendarGap(maxgap, step, call)
-    if (!is.na(slots) && slots >= 0) return(slots)
-  } else if (spanGiven) {
-    span <- durationIn(maxgap, needUnit(axis, maxgap, "maxgap", call), "maxgap", call)
-    if (!is.na(span) && span >= 0) {
-      slots <- span / routineNumber(step)
-      return(if (is.na(slots) || slots < 0) 0 else floor(slots * (1 + 4 * .Machine$double.eps)))
-    }
-  }
-  stopFor(call, paste("`maxgap` must be a whole number of slots >= 0, Inf, or with a",
-                      "date-time `origin` a span such as \"10 min\", not %s."), shown(maxgap))
-}
 
 # `maxgap` bounds only what fill = "last" carries: with "none" it changes nothing.
 maxgapUnused <- function(fill, maxgap, call) {

@@ -1,11 +1,53 @@
-# The axis of a time column: the unit it counts in, the origin its times are counted
-# from, and what the result's slot starts become again. A POSIXct column counts seconds,
-# a Date column days, a difftime column its units; a plain number column counts in its
-# own unit, seconds or days when `origin` is a POSIXct or a Date. POSIXlt is read as
-# POSIXct, the class data frames hold.
-timeAxis <- function(column, name, origin, call, kind = timeKind(column, name, call)) {
+# The axis of a time column, read once: the column itself (POSIXlt read as POSIXct, the
+# class data frames hold), what kind of times it holds, the unit it counts in, the zone
+# its clock is read in, the origin its times are counted from, and what the result's
+# slot starts become again. A POSIXct column counts seconds, a Date column days, a
+# difftime column its units; a plain number column counts in its own unit, seconds or
+# days when `origin` is a POSIXct or a Date. A text endTime is read here, a time of the
+# column's zone. A typed result's grid starts, without `origin`, where the readings do
+# (see defaultOrigin()).
+readAxis <- function(plan, origin) {
+  call <- plan$call
+  obs <- plan$frame$obs
+  name <- plan$frame$time
+  given <- .subset2(obs, name)
+  column <- if (inherits(given, "POSIXlt")) as.POSIXct(given) else given
+  plan$time <- column
+  plan$rows <- length(column)
+  kind <- timeKind(column, name, call)
+  period <- attr(column, "period", exact = TRUE)
+  zone <- if (kind == "Date") "UTC" else zoneOf(column)
+  plan$endTime <- textTime(plan$endTime, column, period, zone, call)
+  # A text result's axis, and its warning, keep the class and zone the column was given in.
+  if (!plan$typed) {
+    plan$axis <- timeAxis(given, name, origin, call, kind, period)
+    return(plan)
+  }
+  checkTimeLength(obs, column, name, call)
+  # The readings' range is a pass over every time: taken where the grid needs it, else
+  # only for the warning that no reading lands.
+  dated <- inherits(column, c("POSIXct", "Date"))
+  if (is.null(plan$endTime) || (is.null(origin) && dated)) plan$range <- timeRange(column)
+  # `origin` is read after the range: its value may be an integer64 of the column, read
+  # through bit64's `[` once the range has loaded bit64.
+  if (!is.null(origin) || !dated || !is.null(period)) {
+    if (is.null(origin)) origin <- defaultOrigin(column, plan$range[1L], plan$step, period)
+    plan$axis <- timeAxis(column, name, origin, call, kind, period)
+    return(plan)
+  }
+  plan$axis <- list(kind = kind, unit = unitOf(kind, column), point = kind,
+                    tzone = attr(column, "tzone")[1L], zone = zone, name = name,
+                    idate = inherits(column, "IDate"))
+  origin <- calendarOrigin(plan$range[1L], plan$step, zone, kind == "Date")
+  if (!is.finite(origin)) refuseOrigin(origin, kind, column, name, call)
+  plan$axis$origin <- origin
+  plan
+}
+
+# The axis of a time column of `kind`, counted from `origin` (NULL: from 0 of its own
+# numbers).
+timeAxis <- function(column, name, origin, call, kind, period) {
   if (is.logical(column) && !all(is.na(column))) warnLogicalTime(name, call)
-  period <- periodOf(column)
   if (!is.null(period)) origin <- periodOrigin(origin, period, name, call)
   if (is.null(origin)) {
     if (kind != "number") warnDateTime(column, name, call)
@@ -25,20 +67,34 @@ timeAxis <- function(column, name, origin, call, kind = timeKind(column, name, c
             pointWanted(kind), kindName(kind, column), name,
             describe(if (is.null(exact)) origin else exact))
   }
-  if (!is.finite(unclass(origin))) {
-    stopFor(call, "`origin` is %s: it must be %s for the %s `time` column `%s`.",
-            if (is.na(origin)) "missing (NA)" else "not finite", pointWanted(kind),
-            kindName(kind, column), name)
-  }
+  if (!is.finite(unclass(origin))) refuseOrigin(origin, kind, column, name, call)
   axisKind <- if (kind == "number") originKind else kind
-  unit <- unitOf(axisKind, if (kind == "number") origin else column)
-  list(kind = kind, unit = unit, point = axisKind,
-       tzone = attr(if (kind == "number") origin else column, "tzone")[1L],
+  pointOf <- if (kind == "number") origin else column
+  tzone <- attr(pointOf, "tzone")[1L]
+  unit <- unitOf(axisKind, pointOf)
+  list(kind = kind, unit = unit, point = axisKind, tzone = tzone,
+       zone = if (axisKind == "Date") "UTC" else zoneOf(pointOf),
        units = if (kind == "difftime") units(column), name = name, exact = exact,
        integer64 = inherits(column, "integer64"), idate = inherits(column, "IDate"),
        period = period,
        origin = if (originKind == "difftime") durationIn(origin, unit, "origin", call)
                 else as.double(unclass(origin)))
+}
+
+refuseOrigin <- function(origin, kind, column, name, call) {
+  stopFor(call, "`origin` is %s: it must be %s for the %s `time` column `%s`.",
+          if (is.na(origin)) "missing (NA)" else "not finite", pointWanted(kind),
+          kindName(kind, column), name)
+}
+
+# The value and meta columns are read at the rows of the times: a time column of another
+# length, such as a matrix of two columns, would place readings no row holds.
+checkTimeLength <- function(obs, column, time, call) {
+  rows <- .row_names_info(obs, 2L)
+  if (length(column) != rows) {
+    stopFor(call, "`time` column `%s` has %.0f elements but `obs` has %d rows.", time,
+            as.double(length(column)), rows)
+  }
 }
 
 # The axis of plain numbers, which the routine reads as they are.
@@ -112,87 +168,6 @@ warnLogicalTime <- function(name, call) {
     "without this warning."), name), call))
 }
 
-# endTime and step as numbers on the axis: a date-time endTime is a point, converted as
-# the times are; a difftime endTime, or a number, is a distance from the origin. A step
-# is a number in the axis' unit, a difftime or a duration read from a text such as
-# "5 min". What needs no conversion goes to the routine as given.
-gridOn <- function(axis, endTime, step, call) {
-  if (!is.null(axis$period)) return(periodGrid(axis, endTime, step, call))
-  if (inherits(endTime, "POSIXlt")) endTime <- as.POSIXct(endTime)
-  if (inherits(endTime, c("POSIXct", "Date")) && !is.null(axis$origin)) {
-    if (axis$point == "number") {
-      refuse(call, "`endTime` must be a number of units from the number `origin`, not %s.",
-             describe(endTime))
-    }
-    if (timeKind(endTime, NULL, call) != axis$point) {
-      refuse(call, "`endTime` must be %s, a difftime or a number of %s from `origin`, not %s.",
-             pointWanted(axis$point), axis$unit, describe(endTime))
-    }
-    endTime <- as.double(unclass(endTime)) - axis$origin
-  } else if (isTimeLength(endTime)) {
-    endTime <- durationIn(endTime, needUnit(axis, endTime, "endTime", call), "endTime", call)
-  }
-  if (isDuration(step) || isTimeLength(step)) {
-    unit <- needUnit(axis, step, "step", call)
-    # A calendar step is laid out on the calendar once the range is known. Without
-    # `origin` a date-time column is read as a count from 1970: a day or a week is then
-    # its fixed length, as it always was, and a longer step has no calendar to follow.
-    onCalendar <- isTRUE(axis$point %in% c("POSIXct", "Date"))
-    if (isCalendar(step) && !onCalendar && isTRUE(axis$kind %in% c("POSIXct", "Date")) &&
-        !step$unit %in% c("days", "weeks")) {
-      refuse(call, paste("`step` \"%s\" is a step of the calendar: give `origin`, the start",
-                         "of the first slot, to lay it out on the calendar of the `time`",
-                         "column."), step$text)
-    }
-    if (!(isCalendar(step) && onCalendar)) step <- durationIn(step, unit, "step", call)
-  }
-  list(endTime = endTime, step = step)
-}
-
-needUnit <- function(axis, x, name, call) {
-  if (!is.null(axis$unit)) return(axis$unit)
-  text <- if (isDuration(x)) x$text else if (is.character(x)) x
-  kind <- class(x)[1L]
-  refuse(call, paste(
-    "`%s` %s needs a unit of time, and a number `time` column has none: give `%s` as",
-    "a number, or `origin` as a POSIXct or a Date."), name,
-    if (!is.null(text)) sprintf("\"%s\"", text) else paste("as", article(kind), kind), name)
-}
-
-# The result's slot starts as times of the column's class: origin + start.
-timesBack <- function(result, axis, name = NULL) {
-  if (is.null(name)) name <- "time"
-  calendar <- axis$calendar
-  if (is.null(axis$origin) && is.null(calendar)) return(result)
-  if (is.null(calendar) && isTRUE(axis$integer64)) {
-    return(integer64TimesBack(result, axis, name))
-  }
-  time <- .subset2(result, name)
-  time <- if (is.null(calendar)) time + axis$origin else calendar$starts[time / calendar$size + 1]
-  if (!is.null(axis$period)) return(withColumn(result, name, periodsBack(time, axis$period)))
-  if (is.null(axis$origin)) return(withColumn(result, name, time))
-  time <- switch(axis$kind,
-                 POSIXct = .POSIXct(time, axis$tzone),
-                 # Slots shorter than a day are date-times, of the day they start in.
-                 Date = if (isTRUE(axis$subDay)) .POSIXct(daySeconds(time), "UTC")
-                        else wholeDays(.Date(time), axis),
-                 difftime = .difftime(time, axis$units),
-                 time)
-  withColumn(result, name, time)
-}
-
-# Days as seconds, to the microsecond: a day holds no minute exactly, and its rounding
-# would put the start of slot k of "1 min" a hair before its minute, of which
-# format(x, "%H:%M") shows the minute before.
-daySeconds <- function(days) round(as.double(unclass(days)) * 86400e6) / 1e6
-
-# Slot starts of data.table's IDate column, whole days stored as integers, stay IDate when
-# they are whole days.
-wholeDays <- function(starts, axis) {
-  if (!isTRUE(axis$idate) || any(starts != round(starts), na.rm = TRUE)) return(starts)
-  structure(as.integer(unclass(starts)), class = c("IDate", "Date"))
-}
-
 # The earliest and latest finite time of a column, as the numbers it holds: c(Inf, -Inf)
 # when it has none.
 timeRange <- function(column) {
@@ -219,44 +194,26 @@ timeRange <- function(column) {
 # Times from here on land beyond the last slot's end, and the routine leaves them out.
 unplaceable <- 9.99999993e36
 
-# Where a typed result's grid starts when no `origin` is given: on a date-time column
-# the start, in the column's zone, of the earliest reading's day, or of its week (from
-# Monday), month, quarter or year for a step in those units; a difftime column counts
-# from 0 of its units, an integer64 column from an integer64 0, so that its slot starts
-# stay integer64, any other column from 0 as its numbers do. A date-time column
-# without a time has no slot; its origin, 1970-01-01, still gives the starts the
-# column's class.
-defaultOrigin <- function(column, earliest, step) {
+# Where a typed result's grid starts without `origin`, on a column other than a date-time
+# one: a difftime column counts from 0 of its units, an integer64 column from an
+# integer64 0, so that its slot starts stay integer64, a period column from the
+# earliest reading's period (see periodStart()), any other column from 0 as its numbers
+# do. A date-time column's is the start of a day of the calendar (see calendarOrigin()).
+defaultOrigin <- function(column, earliest, step, period) {
   if (inherits(column, "difftime")) return(0)
   if (inherits(column, "integer64")) return(bit64::as.integer64(0))
-  if (!inherits(column, c("POSIXct", "Date"))) return(NULL)
-  if (!is.null(periodOf(column))) return(periodStart(earliest, step, periodOf(column)))
-  if (!is.finite(earliest)) earliest <- 0
-  dateAxis <- inherits(column, "Date")
-  zone <- if (dateAxis) "UTC" else zoneOf(column)
-  day <- if (dateAxis) floor(earliest) else localDay(earliest, zone)$day
-  unit <- if (isDuration(step)) step$unit else "days"
-  date <- civilDate(day)
-  # 1970-01-01, day 0, was a Thursday.
-  day <- switch(unit,
-                weeks = day - (day + 3) %% 7,
-                months = day - date$day + 1,
-                quarters = addMonths(day - date$day + 1, -((date$month - 1) %% 3)),
-                years = civilDays(date$year, 1, 1),
-                day)
-  if (dateAxis) .Date(day) else .POSIXct(localInstant(day * 86400, zone), zone)
+  if (!is.null(period)) return(periodStart(earliest, step, period))
+  NULL
 }
 
 # A text endTime with a date-time time column, read as a time of the column's own zone
-# (a date with a Date column); any other value is left as it is, to be checked.
-textTime <- function(x, obs, time, call) {
-  column <- if (is.character(x) && length(x) == 1L && is.list(obs) && isName(time)) {
-    .subset2(obs, time)
+# (a date with a Date column); any other value is left as it is.
+textTime <- function(x, column, period, zone, call) {
+  if (!is.character(x) || length(x) != 1L || !inherits(column, c("POSIXct", "Date"))) {
+    return(x)
   }
-  if (!inherits(column, c("POSIXct", "POSIXlt", "Date"))) return(x)
-  if (!is.null(periodOf(column))) return(periodText(x, periodOf(column), call))
+  if (!is.null(period)) return(periodText(x, period, call))
   dateColumn <- inherits(column, "Date")
-  zone <- zoneOf(column)
   read <- tryCatch(if (dateColumn) dateText(x) else textDateTime(x, zone),
                    error = function(e) NA)
   if (length(read) != 1L || is.na(read)) {

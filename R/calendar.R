@@ -8,25 +8,24 @@
 
 calendarUnits <- c("days", "weeks", "months", "quarters", "years")
 
-isCalendar <- function(step) isDuration(step) && step$unit %in% calendarUnits
-
-# A lubridate Period of whole days, months or years alone as a calendar step (lubridate
-# keeps weeks as days); NULL for any other Period.
-calendarPeriod <- function(x) {
-  parts <- c(years = attr(x, "year"), months = attr(x, "month"), days = attr(x, "day"),
-             hours = attr(x, "hour"), minutes = attr(x, "minute"),
-             seconds = as.vector(unclass(x)))
-  given <- parts[!is.na(parts) & parts != 0]
-  if (length(given) != 1L || !names(given) %in% calendarUnits) return(NULL)
-  list(amount = unname(given), unit = names(given),
-       text = amountText(unname(given), names(given)))
-}
-
-# The zone a calendar is read in, from the axis' column or origin: "UTC" for a Date axis.
-calendarZone <- function(axis) {
-  if (axis$point == "Date") return("UTC")
-  zone <- axis$tzone
-  if (is.null(zone) || is.na(zone)) "" else zone
+# Where a typed result's grid on a date-time column starts when no `origin` is given: the
+# start, in the column's zone, of the earliest reading's day, or of its week (from
+# Monday), month, quarter or year for a step in those units, as a number on the axis. A
+# column without a time has no slot; its origin, 1970-01-01, still gives the starts the
+# column's class.
+calendarOrigin <- function(earliest, step, zone, dateAxis) {
+  if (!is.finite(earliest)) earliest <- 0
+  day <- if (dateAxis) floor(earliest) else localDay(earliest, zone)$day
+  unit <- if (is.list(step)) step$unit else "days"
+  date <- civilDate(day)
+  # 1970-01-01, day 0, was a Thursday.
+  day <- switch(unit,
+                weeks = day - (day + 3) %% 7,
+                months = day - date$day + 1,
+                quarters = addMonths(day - date$day + 1, -((date$month - 1) %% 3)),
+                years = civilDays(date$year, 1, 1),
+                day)
+  as.double(if (dateAxis) day else localInstant(day * 86400, zone))
 }
 
 # Seconds east of UTC at instants `t` in `zone`.
@@ -112,7 +111,7 @@ civilDate <- function(day) {
 calendarStarts <- function(origin, step, count, axis) {
   k <- seq.int(0, length.out = count) * step$amount
   dateAxis <- axis$point == "Date"
-  zone <- calendarZone(axis)
+  zone <- axis$zone
   from <- if (dateAxis) list(day = floor(origin), seconds = 0) else localDay(origin, zone)
   days <- switch(step$unit,
                  days = from$day + k,
@@ -170,7 +169,7 @@ calendarGrid <- function(origin, end, step, axis, call) {
     if (anyNA(starts)) {
       refuse(call, paste("`step` \"%s\" cannot be laid out from `origin` to `endTime` on the",
                          "calendar of \"%s\": R's date-times name its local days only in the",
-                         "years from about -2^31 to 2^31."), step$text, calendarZone(axis))
+                         "years from about -2^31 to 2^31."), step$text, axis$zone)
     }
     if (starts[length(starts)] > end) break
     count <- 2 * count
@@ -248,7 +247,7 @@ planCalendar <- function(plan) {
   starts <- calendarGrid(origin, end, step, axis, plan$call)
   slots <- max(length(starts) - 1L, 0L)
   if (step$unit %in% c("days", "weeks")) {
-    fixed <- durationIn(step, if (axis$point == "Date") "days" else "secs", "step")
+    fixed <- step$fixed
     if (slots < 1L || all(diff(starts) == fixed)) {
       plan$step <- fixed
       # The calendar counted the slots against the exact end; the routine, which rounds

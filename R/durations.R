@@ -1,5 +1,69 @@
 secondsPer <- c(secs = 1, mins = 60, hours = 3600, days = 86400, weeks = 604800)
 
+# endTime and step as the call gives them, first of all its arguments: the numbers the
+# routine reads (see numberArgument()), then, unless the routine reads the call as it is
+# given, endTime as one value and the step as one number or a duration.
+endsAsNumbers <- function(plan) {
+  plan$endTime <- numberArgument(plan$endTime, "endTime", plan$call)
+  plan$step <- numberArgument(plan$step, "step", plan$call)
+  plan
+}
+
+readEnds <- function(plan) {
+  frame <- plan$frame
+  if (!plan$typed || !is.null(plan$endTime)) {
+    plan$endTime <- checkEndTime(plan$endTime, frame$obs, frame$time, plan$call)
+  }
+  plan$step <- readStep(plan$step, plan$call)
+  plan
+}
+
+# One number, as R holds it: what the routine and the axis read as they are.
+isNumber <- function(x) length(x) == 1L && !is.object(x) && (is.double(x) || is.integer(x))
+
+# A number the routine reads as it is: an unclassed number, or a classed one that holds
+# its number itself (a POSIXct, a Date), not a length of time, whose unit has to be read.
+isPlainNumber <- function(x) length(x) == 1L && isNumberType(x) && !isTimeLength(x)
+
+# endTime or step as the routine can read it: an integer64 as its numbers, through bit64;
+# a factor is refused, as its codes are not what it shows, and so is a logical, which the
+# routine would read as 0 or 1. A single NA is R's plain missing value: a missing number.
+numberArgument <- function(x, name, call) {
+  if (is.logical(x)) {
+    if (length(x) == 1L && is.na(x)) return(NA_real_)
+    refuse(call, "`%s` must be %s, not %s%s", name, argumentWanted(name),
+           if (length(x) == 1L) paste("the logical", x) else describe(x), routineTail(name))
+  }
+  if (!is.object(x)) return(x)
+  if (inherits(x, "integer64")) return(integer64Numbers(x, sprintf("`%s`", name), call))
+  if (is.factor(x)) refuseFactor(name, call)
+  x
+}
+
+# endTime as one value the routine can read as a number. A text of a date-time column is
+# a time of its own zone, read with the column's axis (see readAxis()).
+checkEndTime <- function(x, obs, time, call) {
+  if (isNumber(x)) return(x)
+  if (is.character(x) && length(x) == 1L && is.list(obs) && isName(time) &&
+      inherits(.subset2(obs, time), c("POSIXct", "POSIXlt", "Date"))) {
+    return(x)
+  }
+  refuseNumber(x, "endTime", call)
+}
+
+# `step` as one number, or a duration read once from a text ("5 min") or a lubridate
+# Period of one calendar unit; a difftime or any other length of time is kept for the
+# axis to read (see gridOn()).
+readStep <- function(x, call) {
+  if (isNumber(x)) return(x)
+  if (length(x) == 1L && is.character(x)) return(readDuration(x, "step", call))
+  if (length(x) == 1L && inherits(x, "Period")) {
+    calendar <- calendarPeriod(x)
+    if (!is.null(calendar)) return(calendar)
+  }
+  refuseNumber(x, "step", call)
+}
+
 # The units of a text duration by the words users write for them; a plural ends in "s"
 # from three letters on, so that "ms" is not read as "m". "m" alone is minutes to some
 # and months to others, and is refused.
@@ -39,6 +103,18 @@ readDuration <- function(x, name, call) {
            durationForms(name))
   }
   list(amount = if (given) as.double(parts[2L]) else 1, unit = unit, text = x)
+}
+
+# A lubridate Period of whole days, months or years alone as a calendar step (lubridate
+# keeps weeks as days); NULL for any other Period.
+calendarPeriod <- function(x) {
+  parts <- c(years = attr(x, "year"), months = attr(x, "month"), days = attr(x, "day"),
+             hours = attr(x, "hour"), minutes = attr(x, "minute"),
+             seconds = as.vector(unclass(x)))
+  given <- parts[!is.na(parts) & parts != 0]
+  if (length(given) != 1L || !names(given) %in% calendarUnits) return(NULL)
+  list(amount = unname(given), unit = names(given),
+       text = amountText(unname(given), names(given)))
 }
 
 # The unit a word names, in the singular or plural: NA for none.
@@ -108,3 +184,109 @@ lubridateSeconds <- function(x, name, call) {
   }
   seconds + 60 * parts[["minute"]] + 3600 * parts[["hour"]]
 }
+
+needUnit <- function(axis, x, name, call) {
+  if (!is.null(axis$unit)) return(axis$unit)
+  text <- if (isDuration(x)) x$text else if (is.character(x)) x
+  kind <- class(x)[1L]
+  refuse(call, paste(
+    "`%s` %s needs a unit of time, and a number `time` column has none: give `%s` as",
+    "a number, or `origin` as a POSIXct or a Date."), name,
+    if (!is.null(text)) sprintf("\"%s\"", text) else paste("as", article(kind), kind), name)
+}
+
+# endTime and step as numbers on the axis: a date-time endTime is a point, converted as
+# the times are; a difftime endTime, or a number, is a distance from the origin; without
+# one, a typed grid ends at the latest reading. A step is a number in the axis' unit, a
+# difftime or a duration read from a text such as "5 min"; a step of the calendar on a
+# calendar axis stays a duration, laid out by planCalendar(). What needs no conversion
+# goes to the routine as given. A Date axis with slots shorter than a day gives
+# date-times back.
+gridOn <- function(plan) {
+  axis <- plan$axis
+  call <- plan$call
+  endTime <- plan$endTime
+  step <- plan$step
+  if (is.null(endTime) && plan$typed) {
+    plan$latest <- plan$range[2L] - if (is.null(axis$origin)) 0 else axis$origin
+    endTime <- if (is.finite(plan$latest)) plan$latest else -1
+  }
+  if (!is.null(axis$period)) endTime <- periodEnd(endTime, axis, call)
+  if (inherits(endTime, "POSIXlt")) endTime <- as.POSIXct(endTime)
+  if (inherits(endTime, c("POSIXct", "Date")) && !is.null(axis$origin)) {
+    if (axis$point == "number") {
+      refuse(call, "`endTime` must be a number of units from the number `origin`, not %s.",
+             describe(endTime))
+    }
+    if ((if (inherits(endTime, "POSIXct")) "POSIXct" else "Date") != axis$point) {
+      refuse(call, "`endTime` must be %s, a difftime or a number of %s from `origin`, not %s.",
+             pointWanted(axis$point), axis$unit, describe(endTime))
+    }
+    endTime <- as.double(unclass(endTime)) - axis$origin
+  } else if (isTimeLength(endTime)) {
+    endTime <- durationIn(endTime, needUnit(axis, endTime, "endTime", call), "endTime", call)
+  }
+  if (!is.null(axis$period)) step <- periodStep(step, axis$period, axis$name, call)
+  plan$endTime <- endTime
+  plan$step <- stepOn(axis, step, call)
+  if (axis$kind == "Date" && !is.null(axis$origin) && !is.list(plan$step) &&
+      isTRUE(routineNumber(plan$step) < 1)) {
+    plan$axis$subDay <- TRUE
+  }
+  plan
+}
+
+# A step on the axis: a number of its unit, or a calendar step, with the fixed length of
+# a day or a week, on a calendar axis.
+stepOn <- function(axis, step, call) {
+  if (!isDuration(step) && !isTimeLength(step)) return(step)
+  unit <- needUnit(axis, step, "step", call)
+  # Without `origin` a date-time column is read as a count from 1970: a day or a week is
+  # then its fixed length, as it always was, and a longer step has no calendar to follow.
+  onCalendar <- isTRUE(axis$point %in% c("POSIXct", "Date"))
+  calendar <- isDuration(step) && step$unit %in% calendarUnits
+  if (calendar && !onCalendar && isTRUE(axis$kind %in% c("POSIXct", "Date")) &&
+      !step$unit %in% c("days", "weeks")) {
+    refuse(call, paste("`step` \"%s\" is a step of the calendar: give `origin`, the start",
+                       "of the first slot, to lay it out on the calendar of the `time`",
+                       "column."), step$text)
+  }
+  if (!(calendar && onCalendar)) return(durationIn(step, unit, "step", call))
+  if (step$unit %in% c("days", "weeks")) {
+    step$fixed <- durationIn(step, if (axis$point == "Date") "days" else "secs", "step")
+  }
+  step
+}
+
+# maxgap and fill, once the step is on the axis: `maxgap` as a count of its slots.
+readFill <- function(plan) {
+  plan$maxgap <- maxgapSlots(plan$maxgap, plan$axis, plan$step, plan$call)
+  plan$fill <- oneOf(plan$fill, c("none", "last"), "fill", plan$call)
+  maxgapUnused(plan$fill, plan$maxgap, plan$call)
+  plan
+}
+
+# `maxgap` as a count of slots: a whole number >= 0, or Inf. A difftime or a text such as
+# "10 min" is a span of time, read as the whole slots of `step` that fit into it; a step
+# such as 0.1, not exact in binary, fits its own multiples.
+maxgapSlots <- function(maxgap, axis, step, call) {
+  if (isNumber(maxgap) && !is.na(maxgap) && maxgap >= 0 &&
+      (maxgap == Inf || maxgap == round(maxgap))) {
+    return(as.double(maxgap))
+  }
+  spanGiven <- is.character(maxgap) || isTimeLength(maxgap)
+  # A step still a duration on the axis is one of the calendar (see gridOn()).
+  if (spanGiven && is.list(step)) {
+    slots <- calendarGap(maxgap, step, call)
+    if (!is.na(slots) && slots >= 0) return(slots)
+  } else if (spanGiven) {
+    span <- durationIn(maxgap, needUnit(axis, maxgap, "maxgap", call), "maxgap", call)
+    if (!is.na(span) && span >= 0) {
+      slots <- span / routineNumber(step)
+      return(if (is.na(slots) || slots < 0) 0 else floor(slots * (1 + 4 * .Machine$double.eps)))
+    }
+  }
+  stopFor(call, paste("`maxgap` must be a whole number of slots >= 0, Inf, or with a",
+                      "date-time `origin` a span such as \"10 min\", not %s."), shown(maxgap))
+}
+

@@ -35,15 +35,12 @@ periodDates <- function(x, what, call) {
   })
 }
 
-# The period a Date time column was read from, or NULL.
-periodOf <- function(column) attr(column, "period", exact = TRUE)
-
 # The frame parts with a period time column read as the Date of each period's first day;
 # any other time column as it was.
 periodParts <- function(parts, call) {
   obs <- parts$obs
   time <- parts$time
-  column <- if (is.list(obs) && isName(time)) .subset2(obs, time)
+  column <- if (is.list(obs) && is.character(time) && length(time) == 1L) .subset2(obs, time)
   period <- periodClass(column)
   if (is.null(period)) return(parts)
   if (!requireNamespace(period$package, quietly = TRUE)) {
@@ -111,15 +108,6 @@ periodStart <- function(earliest, step, period) {
     day <- addMonths(day - date$mday + 1, -((date$mon - (period$firstMonth - 1)) %% months))
   }
   .Date(day)
-}
-
-# endTime and step for a period column, read on its Date axis: endTime a Date, step a
-# calendar step of the column's unit.
-periodGrid <- function(axis, endTime, step, call) {
-  endTime <- periodEnd(endTime, axis, call)
-  step <- periodStep(step, axis$period, axis$name, call)
-  axis$period <- NULL
-  gridOn(axis, endTime, step, call)
 }
 
 # endTime: a value of a period class or a Date, a point in time; a number, the count of

@@ -73,7 +73,7 @@ stepInterval <- function(times, step, axis) {
   calendar <- axis$givenStep
   if (!is.null(calendar) && (!calendar$unit %in% c("days", "weeks") ||
                              !is.null(axis$calendar) ||
-                             (axis$point == "POSIXct" && !keepsOffset(calendarZone(axis))))) {
+                             (axis$point == "POSIXct" && !keepsOffset(axis$zone)))) {
     return(FALSE)
   }
   if (inherits(times, "POSIXct")) {
