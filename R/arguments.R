@@ -1,49 +1,5 @@
 isName <- function(x) is.character(x) && length(x) == 1L
 
-isNumberType <- function(x) {
-  switch(typeof(x), double = , integer = , logical = , complex = , raw = TRUE, FALSE)
-}
-
-argumentWanted <- function(name) {
-  switch(name,
-         step = "one number, a difftime or a text such as \"5 min\"",
-         maxgap = "a whole number of slots >= 0, Inf, a difftime or a text such as \"10 min\"",
-         "one number or date-time")
-}
-
-refuseFactor <- function(name, call) {
-  refuse(call, paste(
-    "`%s` is a factor, whose codes are not %s; convert it first, for instance with",
-    "as.numeric(as.character(x))%s"), name, if (name == "step") "steps" else "times",
-    if (name == "step") routineTail(name) else " or as.POSIXct(as.character(x)).")
-}
-
-# The end of an error of endTime: the routine's own words for the same input, if any. A
-# step error is told in the package's words alone, with the forms that work.
-routineTail <- function(name, words = NULL) {
-  if (name == "step") return(paste0(". ", durationForms(name)))
-  if (is.null(words)) "." else paste0(": ", words)
-}
-
-# An endTime or step that is not one number: refused, unless it is one value of a type
-# the routine reads as a number (a POSIXlt is read as the POSIXct it stands for).
-refuseNumber <- function(x, name, call) {
-  what <- argumentWanted(name)
-  if (length(x) != 1L) {
-    refuse(call, "`%s` must be %s, not %s%s", name, what, describe(x),
-           routineTail(name, sprintf("Expecting a single value: [extent=%d].", length(x))))
-  }
-  if (is.character(x)) {
-    refuse(call, "`%s` must be %s, not %s: give a number, made with as.numeric() for instance.",
-           name, what, shown(x))
-  }
-  if (!isNumberType(x) && !inherits(x, "POSIXlt")) {
-    refuse(call, "`%s` must be %s, not %s%s", name, what, describe(x),
-           routineTail(name, routineTypeMessage(x)))
-  }
-  x
-}
-
 # The arguments of a typed result after endTime and step, in the order their errors are
 # reported: the columns of `time` and `by`, the value columns, na.rm, late and the
 # columns the result adds.
@@ -56,7 +12,7 @@ typedArguments <- function(plan, values, naRm, late, stamp, count) {
   checkColumns(obs, by, time, call, "`obs` must be a data frame, not %s.", frame$timeGiven)
   checkBy(obs, by, time, call, frame$grouped)
   names <- valueNames(obs, values, time, by, call)
-  if (!isFlag(naRm)) stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))
+  if (!is.logical(naRm) || length(naRm) != 1L || is.na(naRm)) stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))
   # An integer64's missing values are told by bit64's is.na(), which a frame read from a
   # file has not loaded.
   for (name in if (naRm) names[vapply(.subset(obs, names), inherits, NA, "integer64")]) {
@@ -222,8 +178,6 @@ nearName <- function(name, present) {
   best <- which.min(distance)
   if (distance[best] <= 2) sprintf(" Did you mean `%s`?", present[best]) else ""
 }
-
-isFlag <- function(x) is.logical(x) && length(x) == 1L && !is.na(x)
 
 # `maxgap` bounds only what fill = "last" carries: with "none" it changes nothing.
 maxgapUnused <- function(fill, maxgap, call) {

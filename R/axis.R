@@ -20,7 +20,7 @@ readAxis <- function(plan, origin) {
   plan$endTime <- textTime(plan$endTime, column, period, zone, call)
   # A text result's axis, and its warning, keep the class and zone the column was given in.
   if (!plan$typed) {
-    plan$axis <- timeAxis(given, name, origin, call, kind, period)
+    plan$axis <- timeAxis(given, name, origin, call, kind, period, zone)
     return(plan)
   }
   checkTimeLength(obs, column, name, call)
@@ -32,7 +32,7 @@ readAxis <- function(plan, origin) {
   # through bit64's `[` once the range has loaded bit64.
   if (!is.null(origin) || !dated || !is.null(period)) {
     if (is.null(origin)) origin <- defaultOrigin(column, plan$range[1L], plan$step, period)
-    plan$axis <- timeAxis(column, name, origin, call, kind, period)
+    plan$axis <- timeAxis(column, name, origin, call, kind, period, zone)
     return(plan)
   }
   plan$axis <- list(kind = kind, unit = unitOf(kind, column), point = kind,
@@ -45,8 +45,9 @@ readAxis <- function(plan, origin) {
 }
 
 # The axis of a time column of `kind`, counted from `origin` (NULL: from 0 of its own
-# numbers).
-timeAxis <- function(column, name, origin, call, kind, period) {
+# numbers). `zone` is the column's, where its clock is read unless a number column takes
+# its unit and zone from `origin`.
+timeAxis <- function(column, name, origin, call, kind, period, zone) {
   if (is.logical(column) && !all(is.na(column))) warnLogicalTime(name, call)
   if (!is.null(period)) origin <- periodOrigin(origin, period, name, call)
   if (is.null(origin)) {
@@ -73,7 +74,8 @@ timeAxis <- function(column, name, origin, call, kind, period) {
   tzone <- attr(pointOf, "tzone")[1L]
   unit <- unitOf(axisKind, pointOf)
   list(kind = kind, unit = unit, point = axisKind, tzone = tzone,
-       zone = if (axisKind == "Date") "UTC" else zoneOf(pointOf),
+       zone = if (axisKind == "Date") "UTC"
+              else if (kind == "number") zoneOf(origin) else zone,
        units = if (kind == "difftime") units(column), name = name, exact = exact,
        integer64 = inherits(column, "integer64"), idate = inherits(column, "IDate"),
        period = period,

@@ -1,14 +1,20 @@
+# The grid's endTime and step, and maxgap in its slots: read from the call first of all
+# its arguments, and once the time column's axis is known, put on it. A step is a number,
+# a difftime or a duration, such as one read from a text ("5 min"); a duration of days or
+# longer is a step of the calendar where the axis has one.
+
 secondsPer <- c(secs = 1, mins = 60, hours = 3600, days = 86400, weeks = 604800)
 
-# endTime and step as the call gives them, first of all its arguments: the numbers the
-# routine reads (see numberArgument()), then, unless the routine reads the call as it is
-# given, endTime as one value and the step as one number or a duration.
+# endTime and step as the numbers the routine reads (see numberArgument()).
 endsAsNumbers <- function(plan) {
   plan$endTime <- numberArgument(plan$endTime, "endTime", plan$call)
   plan$step <- numberArgument(plan$step, "step", plan$call)
   plan
 }
 
+# endTime as one value and the step as one number or a duration, where the routine does
+# not read the call as it is given. A typed result without endTime ends at the latest
+# reading (see gridOn()).
 readEnds <- function(plan) {
   frame <- plan$frame
   if (!plan$typed || !is.null(plan$endTime)) {
@@ -20,6 +26,49 @@ readEnds <- function(plan) {
 
 # One number, as R holds it: what the routine and the axis read as they are.
 isNumber <- function(x) length(x) == 1L && !is.object(x) && (is.double(x) || is.integer(x))
+
+# A value R holds as numbers.
+isNumberType <- function(x) {
+  switch(typeof(x), double = , integer = , logical = , complex = , raw = TRUE, FALSE)
+}
+
+argumentWanted <- function(name) {
+  switch(name,
+         step = "one number, a difftime or a text such as \"5 min\"",
+         maxgap = "a whole number of slots >= 0, Inf, a difftime or a text such as \"10 min\"",
+         "one number or date-time")
+}
+
+refuseFactor <- function(name, call) {
+  refuse(call, paste(
+    "`%s` is a factor, whose codes are not %s; convert it first, for instance with",
+    "as.numeric(as.character(x))%s"), name, if (name == "step") "steps" else "times",
+    if (name == "step") routineTail(name) else " or as.POSIXct(as.character(x)).")
+}
+
+# The end of an error of endTime: the routine's own words for the same input, if any. A
+# step error is told in the package's words alone, with the forms that work.
+routineTail <- function(name, words = NULL) {
+  if (name == "step") return(paste0(". ", durationForms(name)))
+  if (is.null(words)) "." else paste0(": ", words)
+}
+
+# An endTime or step as one value of a type the routine reads as a number (a POSIXlt is
+# read as the POSIXct it stands for), or an error that says what it must be.
+checkNumber <- function(x, name, call) {
+  if (length(x) == 1L && (isNumberType(x) || inherits(x, "POSIXlt"))) return(x)
+  what <- argumentWanted(name)
+  if (length(x) != 1L) {
+    refuse(call, "`%s` must be %s, not %s%s", name, what, describe(x),
+           routineTail(name, sprintf("Expecting a single value: [extent=%d].", length(x))))
+  }
+  if (is.character(x)) {
+    refuse(call, "`%s` must be %s, not %s: give a number, made with as.numeric() for instance.",
+           name, what, shown(x))
+  }
+  refuse(call, "`%s` must be %s, not %s%s", name, what, describe(x),
+         routineTail(name, routineTypeMessage(x)))
+}
 
 # A number the routine reads as it is: an unclassed number, or a classed one that holds
 # its number itself (a POSIXct, a Date), not a length of time, whose unit has to be read.
@@ -43,25 +92,23 @@ numberArgument <- function(x, name, call) {
 # endTime as one value the routine can read as a number. A text of a date-time column is
 # a time of its own zone, read with the column's axis (see readAxis()).
 checkEndTime <- function(x, obs, time, call) {
-  if (isNumber(x)) return(x)
   if (is.character(x) && length(x) == 1L && is.list(obs) && isName(time) &&
       inherits(.subset2(obs, time), c("POSIXct", "POSIXlt", "Date"))) {
     return(x)
   }
-  refuseNumber(x, "endTime", call)
+  checkNumber(x, "endTime", call)
 }
 
 # `step` as one number, or a duration read once from a text ("5 min") or a lubridate
 # Period of one calendar unit; a difftime or any other length of time is kept for the
 # axis to read (see gridOn()).
 readStep <- function(x, call) {
-  if (isNumber(x)) return(x)
   if (length(x) == 1L && is.character(x)) return(readDuration(x, "step", call))
   if (length(x) == 1L && inherits(x, "Period")) {
     calendar <- calendarPeriod(x)
     if (!is.null(calendar)) return(calendar)
   }
-  refuseNumber(x, "step", call)
+  checkNumber(x, "step", call)
 }
 
 # The units of a text duration by the words users write for them; a plural ends in "s"

@@ -116,7 +116,7 @@ periodEnd <- function(endTime, axis, call) {
   period <- axis$period
   if (is.null(endTime) || inherits(endTime, "Date")) return(endTime)
   if (!is.null(periodClass(endTime))) return(periodDates(endTime, "`endTime`", call))
-  if (!is.object(endTime) && (is.double(endTime) || is.integer(endTime))) {
+  if (isNumber(endTime)) {
     if (is.na(endTime)) return(endTime)
     # Past 2^24 slots the grid is refused, a count is not taken further than that.
     count <- max(min(floor(endTime), 2^25), -2^25)
@@ -137,7 +137,7 @@ monthsIn <- c(months = 1, quarters = 3, years = 12)
 # weeks steps weeks.
 periodStep <- function(step, period, name, call) {
   given <- step
-  if (!is.object(step) && (is.double(step) || is.integer(step)) && length(step) == 1L) {
+  if (isNumber(step)) {
     step <- list(amount = as.double(step), unit = period$unit,
                  text = amountText(as.double(step), period$unit))
   } else if (period$unit == "weeks" && inherits(step, c("difftime", "Duration")) &&
