@@ -1,17 +1,29 @@
 # A call read once into a plan: the kind of frame, the time column and its axis, the
 # series and their order, the grid's endTime and step on the axis, fill and maxgap, and
 # what the result holds. Each door's reader reads it in one pass of stages, each asked
-# once: the arguments (arguments.R), the step (durations.R), the time column and its axis
-# (axis.R, with the calendar's default origin), endTime and step on the axis
-# (durations.R), fill and maxgap, a calendar grid, and the series. Nothing downstream
-# decides any of this again.
+# once: endTime and step as numbers, the frame, endTime and step as values of their kind
+# (durations.R), the columns (arguments.R), the time column and its axis (axis.R, with the
+# calendar's default origin), endTime, step and maxgap on the axis (durations.R), a
+# calendar grid (calendar.R), and the series. Nothing downstream decides any of this
+# again.
 readCall <- function(obs, endTime, step, by, time, timeGiven, fill, maxgap, call,
                      typed) {
-  # The routine reads a matrix through as.list, which drops its column names.
+  list(call = call, typed = typed, endTime = endTime, step = step, obs = obs, by = by,
+       time = time, timeGiven = timeGiven, fill = fill, maxgap = maxgap)
+}
+
+# The frame of the call, read once endTime and step are numbers: `obs` as the plan reads
+# it, its kind, and the columns that play `by` and `time` (see frameParts()). The routine
+# reads a matrix through as.list, which drops its column names: it is read as a data
+# frame.
+readFrame <- function(plan) {
+  obs <- plan$obs
   if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
-  frame <- frameParts(obs, by, time, timeGiven, call, indexed = typed)
-  list(call = call, kind = frame$kind, typed = typed, frame = frame, endTime = endTime,
-       step = step, fill = fill, maxgap = maxgap)
+  plan$frame <- frameParts(obs, plan$by, plan$time, plan$timeGiven, plan$call,
+                           indexed = plan$typed)
+  plan$kind <- plan$frame$kind
+  plan[c("obs", "by", "time", "timeGiven")] <- NULL
+  plan
 }
 
 # The plain call, made most and often in a loop: a plain data frame of plain columns and
@@ -26,7 +38,7 @@ isPlainCall <- function(obs, endTime, step) {
 
 # The plan of a text result: the value and meta columns the routine makes texts of.
 readText <- function(plan, origin, value, meta, metaGiven) {
-  plan <- endsAsNumbers(plan)
+  plan <- readFrame(endsAsNumbers(plan))
   frame <- plan$frame
   if (is.null(frame$by) && is.null(origin) && isPlainNumber(plan$endTime) &&
       isPlainNumber(plan$step) && identical(frame$time, "time") &&
@@ -102,7 +114,7 @@ noTimeColumn <- function(obs, call) {
 # for missing values and late readings, and a grid over the data's own range when
 # `endTime` or `origin` is not given.
 readTyped <- function(plan, origin, values, naRm, late, stamp, count) {
-  plan <- readEnds(endsAsNumbers(plan))
+  plan <- readEnds(readFrame(endsAsNumbers(plan)))
   plan <- typedArguments(plan, values, naRm, late, stamp, count)
   plan <- readAxis(plan, origin)
   plan <- gridOn(plan)
