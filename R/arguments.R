@@ -12,7 +12,9 @@ typedArguments <- function(plan, values, naRm, late, stamp, count) {
   checkColumns(obs, by, time, call, "`obs` must be a data frame, not %s.", frame$timeGiven)
   checkBy(obs, by, time, call, frame$grouped)
   names <- valueNames(obs, values, time, by, call)
-  if (!is.logical(naRm) || length(naRm) != 1L || is.na(naRm)) stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))
+  if (!is.logical(naRm) || length(naRm) != 1L || is.na(naRm)) {
+    stopFor(call, "`na.rm` must be TRUE or FALSE, not %s.", shown(naRm))
+  }
   # An integer64's missing values are told by bit64's is.na(), which a frame read from a
   # file has not loaded.
   for (name in if (naRm) names[vapply(.subset(obs, names), inherits, NA, "integer64")]) {
@@ -177,15 +179,6 @@ nearName <- function(name, present) {
   distance <- adist(name, present, ignore.case = TRUE)[1L, ]
   best <- which.min(distance)
   if (distance[best] <= 2) sprintf(" Did you mean `%s`?", present[best]) else ""
-}
-
-# `maxgap` bounds only what fill = "last" carries: with "none" it changes nothing.
-maxgapUnused <- function(fill, maxgap, call) {
-  if (fill == "none" && maxgap < Inf) {
-    warning(simpleWarning(paste(
-      "`maxgap` is used only with `fill = \"last\"`: with `fill = \"none\"` no slot is",
-      "filled, and `maxgap` is ignored."), call))
-  }
 }
 
 # The name of a column the result adds (`stamp`, `count`): NULL for none, or one name

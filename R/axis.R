@@ -5,7 +5,7 @@
 # difftime column its units; a plain number column counts in its own unit, seconds or
 # days when `origin` is a POSIXct or a Date. A text endTime is read here, a time of the
 # column's zone. A typed result's grid starts, without `origin`, where the readings do
-# (see defaultOrigin()).
+# (see defaultOrigin() and calendarOrigin()).
 readAxis <- function(plan, origin) {
   call <- plan$call
   obs <- plan$frame$obs
@@ -17,7 +17,9 @@ readAxis <- function(plan, origin) {
   kind <- timeKind(column, name, call)
   period <- attr(column, "period", exact = TRUE)
   zone <- if (kind == "Date") "UTC" else zoneOf(column)
-  plan$endTime <- textTime(plan$endTime, column, period, zone, call)
+  if (is.character(plan$endTime)) {
+    plan$endTime <- textTime(plan$endTime, column, period, zone, call)
+  }
   # A text result's axis, and its warning, keep the class and zone the column was given in.
   if (!plan$typed) {
     plan$axis <- timeAxis(given, name, origin, call, kind, period, zone)
@@ -209,11 +211,9 @@ defaultOrigin <- function(column, earliest, step, period) {
 }
 
 # A text endTime with a date-time time column, read as a time of the column's own zone
-# (a date with a Date column); any other value is left as it is.
+# (a date with a Date column); with any other column it is left as it is.
 textTime <- function(x, column, period, zone, call) {
-  if (!is.character(x) || length(x) != 1L || !inherits(column, c("POSIXct", "Date"))) {
-    return(x)
-  }
+  if (length(x) != 1L || !inherits(column, c("POSIXct", "Date"))) return(x)
   if (!is.null(period)) return(periodText(x, period, call))
   dateColumn <- inherits(column, "Date")
   read <- tryCatch(if (dateColumn) dateText(x) else textDateTime(x, zone),

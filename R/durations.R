@@ -305,11 +305,16 @@ stepOn <- function(axis, step, call) {
   step
 }
 
-# maxgap and fill, once the step is on the axis: `maxgap` as a count of its slots.
+# maxgap and fill, once the step is on the axis: `maxgap` as a count of its slots. It
+# bounds only what fill = "last" carries: with "none" it changes nothing, and says so.
 readFill <- function(plan) {
   plan$maxgap <- maxgapSlots(plan$maxgap, plan$axis, plan$step, plan$call)
   plan$fill <- oneOf(plan$fill, c("none", "last"), "fill", plan$call)
-  maxgapUnused(plan$fill, plan$maxgap, plan$call)
+  if (plan$fill == "none" && plan$maxgap < Inf) {
+    warning(simpleWarning(paste(
+      "`maxgap` is used only with `fill = \"last\"`: with `fill = \"none\"` no slot is",
+      "filled, and `maxgap` is ignored."), plan$call))
+  }
   plan
 }
 
