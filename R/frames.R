@@ -29,6 +29,20 @@ frameKind <- function(obs) {
 
 plainFrame <- list(kind = "data.frame")
 
+# The frame of the call, read once endTime and step are numbers: `obs` as the plan reads
+# it, its kind, and the columns that play `by` and `time` (see frameParts()). The routine
+# reads a matrix through as.list, which drops its column names: it is read as a data
+# frame.
+readFrame <- function(plan) {
+  obs <- plan$obs
+  if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
+  plan$frame <- frameParts(obs, plan$by, plan$time, plan$timeGiven, plan$call,
+                           indexed = plan$typed)
+  plan$kind <- plan$frame$kind
+  plan[c("obs", "by", "time", "timeGiven")] <- NULL
+  plan
+}
+
 # `obs` as the plan reads it, its kind, and the columns that play `by` and `time`: a
 # grouped frame's groups play `by`, a tsibble's key `by` and its index `time` (unless
 # another is given), and an xts or zoo is read as a frame of its index and its columns,

@@ -12,20 +12,6 @@ readCall <- function(obs, endTime, step, by, time, timeGiven, fill, maxgap, call
        time = time, timeGiven = timeGiven, fill = fill, maxgap = maxgap)
 }
 
-# The frame of the call, read once endTime and step are numbers: `obs` as the plan reads
-# it, its kind, and the columns that play `by` and `time` (see frameParts()). The routine
-# reads a matrix through as.list, which drops its column names: it is read as a data
-# frame.
-readFrame <- function(plan) {
-  obs <- plan$obs
-  if (!is.object(obs) && is.matrix(obs) && is.atomic(obs)) obs <- as.data.frame(obs)
-  plan$frame <- frameParts(obs, plan$by, plan$time, plan$timeGiven, plan$call,
-                           indexed = plan$typed)
-  plan$kind <- plan$frame$kind
-  plan[c("obs", "by", "time", "timeGiven")] <- NULL
-  plan
-}
-
 # The plain call, made most and often in a loop: a plain data frame of plain columns and
 # plain numbers, which the routine reads as they are.
 isPlainCall <- function(obs, endTime, step) {
@@ -38,7 +24,8 @@ isPlainCall <- function(obs, endTime, step) {
 
 # The plan of a text result: the value and meta columns the routine makes texts of.
 readText <- function(plan, origin, value, meta, metaGiven) {
-  plan <- readFrame(endsAsNumbers(plan))
+  plan <- endsAsNumbers(plan)
+  plan <- readFrame(plan)
   frame <- plan$frame
   if (is.null(frame$by) && is.null(origin) && isPlainNumber(plan$endTime) &&
       isPlainNumber(plan$step) && identical(frame$time, "time") &&
@@ -47,19 +34,18 @@ readText <- function(plan, origin, value, meta, metaGiven) {
     return(readAsGiven(plan))
   }
   plan <- readEnds(plan)
-  plan$hasMeta <- checkTextColumns(frame$obs, frame$by, frame$time, value, meta, metaGiven,
-                                   plan$call, frame)
+  hasMeta <- checkTextColumns(frame$obs, frame$by, frame$time, value, meta, metaGiven,
+                              plan$call, frame)
   plan <- readAxis(plan, origin)
   plan <- gridOn(plan)
   plan <- readFill(plan)
   if (is.list(plan$step)) plan <- planCalendar(plan)
-  obs <- plan$frame$obs
-  texts <- list(item2d = .subset2(obs, value))
-  if (plan$hasMeta) texts$meta <- .subset2(obs, meta)
+  texts <- list(item2d = .subset2(frame$obs, value))
+  if (hasMeta) texts$meta <- .subset2(frame$obs, meta)
   # Only a classed value or meta column has texts that need a look first.
   classed <- is.object(texts$item2d) || is.object(texts$meta)
   if (classed) textsReadable(texts, c(value, meta), plan$call)
-  plan <- readSeries(plan, obs, plan$frame$by)
+  plan <- readSeries(plan)
   if (classed && !is.null(plan$series)) {
     texts <- seriesTexts(texts, c(value, meta), plan$rows, plan$call)
   }
@@ -114,20 +100,23 @@ noTimeColumn <- function(obs, call) {
 # for missing values and late readings, and a grid over the data's own range when
 # `endTime` or `origin` is not given.
 readTyped <- function(plan, origin, values, naRm, late, stamp, count) {
-  plan <- readEnds(readFrame(endsAsNumbers(plan)))
+  plan <- endsAsNumbers(plan)
+  plan <- readFrame(plan)
+  plan <- readEnds(plan)
   plan <- typedArguments(plan, values, naRm, late, stamp, count)
   plan <- readAxis(plan, origin)
   plan <- gridOn(plan)
   plan <- readFill(plan)
   if (is.list(plan$step)) plan <- planCalendar(plan)
-  frame <- plan$frame
-  plan$names <- list(time = frame$time, by = frame$by)
-  readSeries(plan, frame$obs, frame$by)
+  plan$names <- list(time = plan$frame$time, by = plan$frame$by)
+  readSeries(plan)
 }
 
 # The series of `by`: their ids, and the rows of each, in the order the result shows
 # them. A calendar of many series reads their times on one table over the column's range.
-readSeries <- function(plan, obs, by) {
+readSeries <- function(plan) {
+  obs <- plan$frame$obs
+  by <- plan$frame$by
   if (!length(by)) return(plan)
   plan$ids <- .subset(obs, by)
   plan$series <- seriesIn(plan$ids, plan$rows, plan$call, if (plan$frame$grouped) obs)
