@@ -58,7 +58,11 @@ frameParts <- function(obs, by, time, timeGiven, call, indexed = TRUE) {
   parts$kind <- kind
   parts$grouped <- inherits(obs, "grouped_df")
   parts$timeGiven <- timeGiven
-  periodParts(parts, call)
+  obs <- parts$obs
+  time <- parts$time
+  column <- if (is.list(obs) && is.character(time) && length(time) == 1L) .subset2(obs, time)
+  if (inherits(column, names(periodUnits))) parts <- periodParts(parts, column, call)
+  parts
 }
 
 # The result of `plan` rebuilt as the kind of frame read by frameKind().

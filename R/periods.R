@@ -35,12 +35,11 @@ periodDates <- function(x, what, call) {
   })
 }
 
-# The frame parts with a period time column read as the Date of each period's first day;
-# any other time column as it was.
-periodParts <- function(parts, call) {
+# The frame parts with the period time column `column` read as the Date of each period's
+# first day; a column of no period class as it was.
+periodParts <- function(parts, column, call) {
   obs <- parts$obs
   time <- parts$time
-  column <- if (is.list(obs) && is.character(time) && length(time) == 1L) .subset2(obs, time)
   period <- periodClass(column)
   if (is.null(period)) return(parts)
   if (!requireNamespace(period$package, quietly = TRUE)) {
