@@ -1,7 +1,6 @@
 # The result of many series is made whole before any series is re-gridded: one too large
 # for memory fails at once, not after the work.
 
-# Rows and bytes of a result of `count` series of `slots` slots each.
 # Rows and bytes of a result of `count` series of `slots` slots each, with one element of
 # each of `columns` per row and `perRow` bytes more.
 resultSize <- function(count, slots, columns, perRow = 0) {
