@@ -264,6 +264,22 @@ test_that("a text day follows the local calendar, a difftime day is 86400 second
   }
 })
 
+test_that("a number column counted from a date-time origin keeps the calendar of its zone", {
+  origin <- as.POSIXct("2026-03-28", tz = "Europe/Berlin")
+  seconds <- c(0, 10, 86400 + 5, 2 * 86400 - 3600 + 1)
+  dated <- data.frame(time = origin + seconds, item2d = c("a", "b", "c", "d"))
+  counted <- data.frame(time = as.double(dated$time), item2d = dated$item2d)
+  for (door in c("regrid", "reallocateTime")) {
+    got <- if (door == "regrid") regrid(counted, "1 day", origin = origin)
+           else reallocateTime(counted, 2 * 86400, "1 day", origin = origin)
+    want <- if (door == "regrid") regrid(dated, "1 day", origin = origin)
+            else reallocateTime(dated, 2 * 86400, "1 day", origin = origin)
+    # 29 March is 23 hours long in Berlin.
+    expect_identical(diff(got$time), c(86400, 82800), info = door)
+    expect_identical(got$time, as.double(want$time), info = door)
+  }
+})
+
 test_that("with by, every series is counted from the origin and keeps its time class", {
   origin <- as.POSIXct("2026-01-05 00:00", tz = "America/St_Johns")
   seconds <- c(30, 90, 10, 200, 61, 59)
