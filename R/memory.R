@@ -4,9 +4,9 @@
 # Rows and bytes of a result of `count` series of `slots` slots each, with one element of
 # each of `columns` per row and `perRow` bytes more.
 resultSize <- function(count, slots, columns, perRow = 0) {
+  perRow <- perRow + sum(vapply(columns, bytesPerElement, 0))
   cells <- as.double(count) * slots
-  list(count = count, slots = slots, cells = cells,
-       bytes = cells * (perRow + sum(vapply(columns, bytesPerElement, 0))))
+  list(count = count, slots = slots, cells = cells, bytes = cells * perRow)
 }
 
 # Where the system lets an allocation through that its memory cannot back, the size is
