@@ -17,8 +17,18 @@ regridParts <- function(parts, step, ..., read = NULL) {
   options$call <- call
   found <- future.apply::future_lapply(tasks, partReadings, step = step, options = options,
                                        read = read, counts = counts, progress = progress,
-                                       future.seed = NULL)
+                                       future.seed = NULL, future.globals = searched(read))
+  for (k in seq_along(found)) found[[k]]$readings <- unpacked(found[[k]]$readings)
   regridUnion(found, step, options, call)
+}
+
+# Whether future looks for the globals the workers need. A function of a package finds
+# what it uses in its namespace, which a worker loads; future's search would walk its
+# whole body in this session (a tenth of a second for nanoparquet's read_parquet()). A
+# function of the caller's own may use the caller's objects: those are looked for.
+searched <- function(read) {
+  if (is.null(read) || is.primitive(read)) return(FALSE)
+  !isNamespace(topenv(environment(read)))
 }
 
 # What a worker does with one part: read it, take its winning readings (and its counts),
@@ -29,12 +39,49 @@ partReadings <- function(task, step, options, read, counts, progress) {
     shown <- partWinners(obs, step, options$endTime, options$by, options$time,
                          options$timeGiven, options$values, options$origin, options$na.rm,
                          options$late, counts, options$call)
-    shown$readings <- readingsAt(obs, shown$rows, options$call)
+    shown$readings <- packed(readingsAt(obs, shown$rows, options$call))
     shown
   }, task, read)
   shown$rows <- NULL
   progress()
   shown
+}
+
+# Readings as they travel to this session: a data frame's or tibble's text columns as
+# the positions of each text among their distinct texts, which this session reads back
+# without making each text anew, as it would the texts themselves (a fifth of a second
+# for 2e6 rows of two text columns). Texts are coded so only where they are
+# ASCII: two texts R holds in other encodings but reads as equal stay apart.
+packed <- function(readings) {
+  if (!identical(oldClass(readings), "data.frame") &&
+      !identical(oldClass(readings), c("tbl_df", "tbl", "data.frame"))) {
+    return(readings)
+  }
+  texts <- list()
+  for (k in seq_along(readings)) {
+    column <- .subset2(readings, k)
+    if (!is.character(column) || !is.null(attributes(column))) next
+    distinct <- unique(column)
+    if (2 * length(distinct) > length(column) ||
+        anyNA(iconv(distinct[!is.na(distinct)], "", "ASCII"))) {
+      next
+    }
+    readings[[k]] <- match(column, distinct)
+    texts[[as.character(k)]] <- distinct
+  }
+  if (!length(texts)) return(readings)
+  structure(list(readings = readings, texts = texts), class = "plovraPacked")
+}
+
+unpacked <- function(readings) {
+  if (!inherits(readings, "plovraPacked")) return(readings)
+  texts <- readings$texts
+  readings <- readings$readings
+  for (k in names(texts)) {
+    at <- as.integer(k)
+    readings[[at]] <- texts[[k]][.subset2(readings, at)]
+  }
+  readings
 }
 
 # An error of a part says which part it is.

@@ -22,9 +22,10 @@ partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin,
   plan <- readTyped(plan, origin, values, naRm, late, NULL, NULL)
   if (counts) plan$count <- "count"
   grid <- slotGrid(plan)
-  regridded <- winners(plan, grid)
+  stretch <- stretchOf(plan, grid)
+  regridded <- winners(stretch$plan, stretch$grid)
   series <- seriesCount(plan)
-  empty <- seriesWithout(regridded$slots[[1L]], series, grid$slots)
+  empty <- seriesWithout(regridded$slots[[1L]], series, stretch$grid$slots)
   shown <- logical(plan$rows)
   for (winning in regridded$slots) shown[winning[!is.na(winning)]] <- TRUE
   if (length(empty)) shown[firstRows(plan, empty)] <- TRUE
@@ -33,11 +34,42 @@ partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin,
               zone = plan$axis$tzone)
   if (!counts) return(out)
   cells <- which(regridded$count > 0L)
-  out$cells <- cells
   out$counts <- regridded$count[cells]
+  out$cells <- wholeCells(cells, stretch$grid$slots, grid$slots)
   out$first <- if (is.null(plan$series)) rep.int(1L, min(series, length(rows)))
                else match(seq_len(series), seriesOfRows(plan$series, plan$rows)[rows])
   out
+}
+
+# The grid up to the slot of a part's latest reading, where its starts are the whole
+# grid's first ones and it ends where the whole grid's next slot starts: the slots past
+# it hold none of the part's readings, and a part of a long grid costs only its stretch.
+# The whole grid where it cannot be cut there: a calendar's, or one the latest reading is
+# late for.
+stretchOf <- function(plan, grid) {
+  whole <- list(plan = plan, grid = grid)
+  axis <- plan$axis
+  if (!plan$rows || !grid$slots || !is.null(axis$calendar) || !is.null(axis$period) ||
+      isTRUE(axis$integer64) || is.null(grid$following)) {
+    return(whole)
+  }
+  latest <- suppressWarnings(max(routineNumber(timesAt(plan, NULL)), na.rm = TRUE))
+  if (!is.finite(latest) || latest >= routineNumber(plan$endTime)) return(whole)
+  plan$endTime <- max(latest, 0)
+  cut <- slotGrid(plan)
+  slots <- cut$slots
+  after <- if (slots < grid$slots) grid$starts[slots + 1L] else grid$following
+  if (!slots || slots > grid$slots || !identical(cut$starts, grid$starts[seq_len(slots)]) ||
+      !identical(cut$following, after) || !(latest < after)) {
+    return(whole)
+  }
+  list(plan = plan, grid = cut)
+}
+
+# Cells of series of `cut` slots as cells of series of `slots`.
+wholeCells <- function(cells, cut, slots) {
+  if (cut == slots) return(cells)
+  (cells - 1L) %/% cut * slots + (cells - 1L) %% cut + 1L
 }
 
 # What fixes the instants of a typed grid, beyond origin and step: its end on the axis, and
