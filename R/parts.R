@@ -10,14 +10,18 @@ regridParts <- function(parts, step, ..., read = NULL) {
                    list(parts, seq_along(parts)), NULL)
   progress <- progressr::progressor(along = parts)
   # A future per worker, each with a run of the parts: a future for each part would wait,
-  # once every worker is busy, for one to be free, polled at ever longer intervals. The
-  # routine keeps the random number state as Rcpp routines do, which seeds a session that
-  # had none; no random number is drawn, so future's check for them is off. The call goes
-  # in `options`: future.apply takes an argument named `call` for its own.
+  # once every worker is busy, for one to be free, polled at ever longer intervals. Of n
+  # workers, a run is every n-th part: parts in time order cost the more the later they
+  # end, each re-gridded up to its latest reading. The routine keeps the random number
+  # state as Rcpp routines do, which seeds a session that had none; no random number is
+  # drawn, so future's check for them is off. The call goes in `options`: future.apply
+  # takes an argument named `call` for its own.
+  runs <- function(count) order(rep_len(seq_len(min(count, future::nbrOfWorkers())), count))
   options$call <- call
   found <- future.apply::future_lapply(tasks, partReadings, step = step, options = options,
                                        read = read, counts = counts, progress = progress,
-                                       future.seed = NULL, future.globals = searched(read))
+                                       future.seed = NULL, future.globals = searched(read),
+                                       future.scheduling = structure(1, ordering = runs))
   for (k in seq_along(found)) found[[k]]$readings <- unpacked(found[[k]]$readings)
   regridUnion(found, step, options, call)
 }
