@@ -52,10 +52,11 @@ partReadings <- function(task, step, options, read, counts, progress) {
 }
 
 # Readings as they travel to this session: a data frame's or tibble's text columns as
-# the positions of each text among their distinct texts, which this session reads back
-# without making each text anew, as it would the texts themselves (a fifth of a second
-# for 2e6 rows of two text columns). Texts are coded so only where they are
-# ASCII: two texts R holds in other encodings but reads as equal stay apart.
+# the positions of each text among their distinct texts (a byte each where there are
+# fewer than 256), which this session reads back without making each text anew, as it
+# would the texts themselves (a fifth of a second for 2e6 rows of two text columns).
+# Only ASCII texts are coded: two texts R holds in other encodings but reads as equal
+# stay apart.
 packed <- function(readings) {
   if (!identical(oldClass(readings), "data.frame") &&
       !identical(oldClass(readings), c("tbl_df", "tbl", "data.frame"))) {
@@ -70,7 +71,8 @@ packed <- function(readings) {
         anyNA(iconv(distinct[!is.na(distinct)], "", "ASCII"))) {
       next
     }
-    readings[[k]] <- match(column, distinct)
+    codes <- match(column, distinct)
+    readings[[k]] <- if (length(distinct) < 256L) as.raw(codes) else codes
     texts[[as.character(k)]] <- distinct
   }
   if (!length(texts)) return(readings)
@@ -83,7 +85,7 @@ unpacked <- function(readings) {
   readings <- readings$readings
   for (k in names(texts)) {
     at <- as.integer(k)
-    readings[[at]] <- texts[[k]][.subset2(readings, at)]
+    readings[[at]] <- texts[[k]][as.integer(.subset2(readings, at))]
   }
   readings
 }
@@ -215,12 +217,26 @@ boundColumns <- function(pieces) {
   for (k in seq_along(names)) {
     parts <- lapply(pieces, .subset2, k)
     if (!combinable(parts)) return(NULL)
-    columns[[k]] <- do.call(c, unname(parts))
+    columns[[k]] <- joinedColumn(parts)
   }
   names(columns) <- names
   out <- lightFrame(columns)
   oldClass(out) <- oldClass(first)
   out
+}
+
+# Pieces of one column bound as c() binds them. Where every piece has the first's class,
+# levels and zone, that is their data joined, with the first's attributes: c() of a
+# date-time or factor would work out again what they share.
+joinedColumn <- function(parts) {
+  kept <- attributes(parts[[1L]])
+  if (is.null(kept) ||
+      !all(vapply(parts, function(part) identical(attributes(part), kept), NA))) {
+    return(do.call(c, unname(parts)))
+  }
+  column <- unlist(lapply(parts, unclass), use.names = FALSE)
+  attributes(column) <- kept
+  column
 }
 
 combinable <- function(parts) {
