@@ -163,13 +163,19 @@ test_that("a multisession plan of 2 workers, the library given by .libPaths() on
     sprintf("options <- %s", paste(deparse(options), collapse = "")),
     sprintf("got <- do.call(plovra::regridParts, c(list(%s), options, list(read = readPart)))",
             paste(deparse(files), collapse = "")),
-    sprintf("saveRDS(list(got = got, workers = future::nbrOfWorkers()), %s)", deparse(saved))),
+    # A package's function is sent without a search for its globals.
+    sprintf("stored <- do.call(plovra::regridParts, c(list(%s), options, list(read = readRDS)))",
+            paste(deparse(files), collapse = "")),
+    sprintf("saveRDS(list(got = got, stored = stored, workers = future::nbrOfWorkers()), %s)",
+            deparse(saved))),
     script)
   out <- inSessionOfLibPaths(script)
   expect_true(file.exists(saved), info = paste(utils::tail(out, 5), collapse = "\n"))
   result <- readRDS(saved)
   expect_identical(result$workers, 2L)
-  expect_identical(result$got, do.call(regrid, c(list(do.call(rbind, parts)), options)))
+  expected <- do.call(regrid, c(list(do.call(rbind, parts)), options))
+  expect_identical(result$got, expected)
+  expect_identical(result$stored, expected)
 })
 
 test_that("tsibble parts, which bind_rows() puts in order of key and index, count as one call", {
