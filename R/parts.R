@@ -22,7 +22,7 @@ regridParts <- function(parts, step, ..., read = NULL) {
                                        read = read, counts = counts, progress = progress,
                                        future.seed = NULL, future.globals = searched(read),
                                        future.scheduling = structure(1, ordering = runs))
-  for (k in seq_along(found)) found[[k]]$readings <- unpacked(found[[k]]$readings)
+  found <- lapply(found, unpacked)
   regridUnion(found, step, options, call)
 }
 
@@ -43,21 +43,45 @@ partReadings <- function(task, step, options, read, counts, progress) {
     shown <- partWinners(obs, step, options$endTime, options$by, options$time,
                          options$timeGiven, options$values, options$origin, options$na.rm,
                          options$late, counts, options$call)
-    shown$readings <- packed(readingsAt(obs, shown$rows, options$call))
+    shown$readings <- readingsAt(obs, shown$rows, options$call)
     shown
   }, task, read)
   shown$rows <- NULL
   progress()
+  packed(shown)
+}
+
+# A part's winning readings as they travel to this session: a data frame's or tibble's
+# text columns as the positions of each text among their distinct texts, which this
+# session reads back without making each text anew, as it would the texts themselves (a
+# fifth of a second for 2e6 rows of two text columns); the counts, and the steps
+# between the cells, which follow one another, a byte each where they fit.
+packed <- function(shown) {
+  shown$readings <- packedTexts(shown$readings)
+  if (!is.null(shown$cells)) {
+    shown$cells <- asBytes(diff(c(0L, shown$cells)))
+    shown$counts <- asBytes(shown$counts)
+  }
   shown
 }
 
-# Readings as they travel to this session: a data frame's or tibble's text columns as
-# the positions of each text among their distinct texts (a byte each where there are
-# fewer than 256), which this session reads back without making each text anew, as it
-# would the texts themselves (a fifth of a second for 2e6 rows of two text columns).
+unpacked <- function(shown) {
+  shown$readings <- unpackedTexts(shown$readings)
+  if (!is.null(shown$cells)) {
+    shown$cells <- cumsum(as.integer(shown$cells))
+    shown$counts <- as.integer(shown$counts)
+  }
+  shown
+}
+
+asBytes <- function(numbers) {
+  if (length(numbers) && min(numbers) >= 0L && max(numbers) < 256L) as.raw(numbers)
+  else numbers
+}
+
 # Only ASCII texts are coded: two texts R holds in other encodings but reads as equal
 # stay apart.
-packed <- function(readings) {
+packedTexts <- function(readings) {
   if (!identical(oldClass(readings), "data.frame") &&
       !identical(oldClass(readings), c("tbl_df", "tbl", "data.frame"))) {
     return(readings)
@@ -71,15 +95,14 @@ packed <- function(readings) {
         anyNA(iconv(distinct[!is.na(distinct)], "", "ASCII"))) {
       next
     }
-    codes <- match(column, distinct)
-    readings[[k]] <- if (length(distinct) < 256L) as.raw(codes) else codes
+    readings[[k]] <- asBytes(match(column, distinct))
     texts[[as.character(k)]] <- distinct
   }
   if (!length(texts)) return(readings)
   structure(list(readings = readings, texts = texts), class = "plovraPacked")
 }
 
-unpacked <- function(readings) {
+unpackedTexts <- function(readings) {
   if (!inherits(readings, "plovraPacked")) return(readings)
   texts <- readings$texts
   readings <- readings$readings
