@@ -22,7 +22,6 @@ regridParts <- function(parts, step, ..., read = NULL) {
                                        read = read, counts = counts, progress = progress,
                                        future.seed = NULL, future.globals = searched(read),
                                        future.scheduling = structure(1, ordering = runs))
-  found <- lapply(found, unpacked)
   regridUnion(found, step, options, call)
 }
 
@@ -48,69 +47,7 @@ partReadings <- function(task, step, options, read, counts, progress) {
   }, task, read)
   shown$rows <- NULL
   progress()
-  packed(shown)
-}
-
-# A part's winning readings as they travel to this session: a data frame's or tibble's
-# text columns as the positions of each text among their distinct texts, which this
-# session reads back without making each text anew, as it would the texts themselves (a
-# fifth of a second for 2e6 rows of two text columns); the counts, and the steps
-# between the cells, which follow one another, a byte each where they fit.
-packed <- function(shown) {
-  shown$readings <- packedTexts(shown$readings)
-  if (!is.null(shown$cells)) {
-    shown$cells <- asBytes(diff(c(0L, shown$cells)))
-    shown$counts <- asBytes(shown$counts)
-  }
   shown
-}
-
-unpacked <- function(shown) {
-  shown$readings <- unpackedTexts(shown$readings)
-  if (!is.null(shown$cells)) {
-    shown$cells <- cumsum(as.integer(shown$cells))
-    shown$counts <- as.integer(shown$counts)
-  }
-  shown
-}
-
-asBytes <- function(numbers) {
-  if (length(numbers) && min(numbers) >= 0L && max(numbers) < 256L) as.raw(numbers)
-  else numbers
-}
-
-# Only ASCII texts are coded: two texts R holds in other encodings but reads as equal
-# stay apart.
-packedTexts <- function(readings) {
-  if (!identical(oldClass(readings), "data.frame") &&
-      !identical(oldClass(readings), c("tbl_df", "tbl", "data.frame"))) {
-    return(readings)
-  }
-  texts <- list()
-  for (k in seq_along(readings)) {
-    column <- .subset2(readings, k)
-    if (!is.character(column) || !is.null(attributes(column))) next
-    distinct <- unique(column)
-    if (2 * length(distinct) > length(column) ||
-        anyNA(iconv(distinct[!is.na(distinct)], "", "ASCII"))) {
-      next
-    }
-    readings[[k]] <- asBytes(match(column, distinct))
-    texts[[as.character(k)]] <- distinct
-  }
-  if (!length(texts)) return(readings)
-  structure(list(readings = readings, texts = texts), class = "plovraPacked")
-}
-
-unpackedTexts <- function(readings) {
-  if (!inherits(readings, "plovraPacked")) return(readings)
-  texts <- readings$texts
-  readings <- readings$readings
-  for (k in names(texts)) {
-    at <- as.integer(k)
-    readings[[at]] <- texts[[k]][as.integer(.subset2(readings, at))]
-  }
-  readings
 }
 
 # An error of a part says which part it is.
