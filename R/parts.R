@@ -10,15 +10,28 @@ regridParts <- function(parts, step, ..., read = NULL) {
                    list(parts, seq_along(parts)), NULL)
   progress <- progressr::progressor(along = parts)
   # A future per worker, each with a run of the parts: a future for each part would wait,
-  # once every worker is busy, for one to be free, polled at ever longer intervals. The
-  # routine keeps the random number state as Rcpp routines do, which seeds a session that
-  # had none; no random number is drawn, so future's check for them is off. The call goes
-  # in `options`: future.apply takes an argument named `call` for its own.
+  # once every worker is busy, for one to be free, polled at ever longer intervals. Of n
+  # workers, a run is every n-th part: parts in time order cost the more the later they
+  # end, each re-gridded up to its latest reading. The routine keeps the random number
+  # state as Rcpp routines do, which seeds a session that had none; no random number is
+  # drawn, so future's check for them is off. The call goes in `options`: future.apply
+  # takes an argument named `call` for its own.
+  runs <- function(count) order(rep_len(seq_len(min(count, future::nbrOfWorkers())), count))
   options$call <- call
   found <- future.apply::future_lapply(tasks, partReadings, step = step, options = options,
                                        read = read, counts = counts, progress = progress,
-                                       future.seed = NULL)
+                                       future.seed = NULL, future.globals = searched(read),
+                                       future.scheduling = structure(1, ordering = runs))
   regridUnion(found, step, options, call)
+}
+
+# Whether future looks for the globals the workers need. A function of a package finds
+# what it uses in its namespace, which a worker loads; future's search would walk its
+# whole body in this session (a tenth of a second for nanoparquet's read_parquet()). A
+# function of the caller's own may use the caller's objects: those are looked for.
+searched <- function(read) {
+  if (is.null(read) || is.primitive(read)) return(FALSE)
+  !isNamespace(topenv(environment(read)))
 }
 
 # What a worker does with one part: read it, take its winning readings (and its counts),
@@ -164,12 +177,26 @@ boundColumns <- function(pieces) {
   for (k in seq_along(names)) {
     parts <- lapply(pieces, .subset2, k)
     if (!combinable(parts)) return(NULL)
-    columns[[k]] <- do.call(c, unname(parts))
+    columns[[k]] <- joinedColumn(parts)
   }
   names(columns) <- names
   out <- lightFrame(columns)
   oldClass(out) <- oldClass(first)
   out
+}
+
+# Pieces of one column bound as c() binds them. Where every piece has the first's class,
+# levels and zone, that is their data joined, with the first's attributes: c() of a
+# date-time or factor would work out again what they share.
+joinedColumn <- function(parts) {
+  kept <- attributes(parts[[1L]])
+  if (is.null(kept) ||
+      !all(vapply(parts, function(part) identical(attributes(part), kept), NA))) {
+    return(do.call(c, unname(parts)))
+  }
+  column <- unlist(lapply(parts, unclass), use.names = FALSE)
+  attributes(column) <- kept
+  column
 }
 
 combinable <- function(parts) {

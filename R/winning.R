@@ -22,22 +22,69 @@ partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin,
   plan <- readTyped(plan, origin, values, naRm, late, NULL, NULL)
   if (counts) plan$count <- "count"
   grid <- slotGrid(plan)
-  regridded <- winners(plan, grid)
+  stretch <- stretchOf(plan, grid)
+  regridded <- winners(stretch$plan, stretch$grid)
   series <- seriesCount(plan)
-  empty <- seriesWithout(regridded$slots[[1L]], series, grid$slots)
+  held <- rowOfEachSeries(plan, regridded$slots[[1L]], stretch$grid$slots)
   shown <- logical(plan$rows)
   for (winning in regridded$slots) shown[winning[!is.na(winning)]] <- TRUE
-  if (length(empty)) shown[firstRows(plan, empty)] <- TRUE
+  shown[held$rows[held$empty]] <- TRUE
   rows <- which(shown)
   out <- list(rows = rows, size = length(rows), slots = grid$slots, grid = gridKey(plan),
               zone = plan$axis$tzone)
   if (!counts) return(out)
   cells <- which(regridded$count > 0L)
-  out$cells <- cells
   out$counts <- regridded$count[cells]
+  out$cells <- wholeCells(cells, stretch$grid$slots, grid$slots)
   out$first <- if (is.null(plan$series)) rep.int(1L, min(series, length(rows)))
-               else match(seq_len(series), seriesOfRows(plan$series, plan$rows)[rows])
+               else match(held$rows, rows)
   out
+}
+
+# A row of each series (counted from 1 in the order the series come): the first winner
+# among its slots, or where it has none (`empty`) its first row.
+rowOfEachSeries <- function(plan, winning, slots) {
+  count <- if (plan$rows) seriesCount(plan) else 0L
+  landed <- which(!is.na(winning))
+  at <- findInterval(seq.int(0, length.out = count) * slots, landed) + 1L
+  held <- at <= length(landed)
+  held[held] <- landed[at[held]] <= which(held) * slots
+  rows <- integer(count)
+  rows[held] <- winning[landed[at[held]]]
+  empty <- which(!held)
+  if (length(empty)) rows[empty] <- firstRows(plan, empty)
+  list(rows = rows, empty = !held)
+}
+
+# The grid up to the slot of a part's latest reading, where its starts are the whole
+# grid's first ones and it ends where the whole grid's next slot starts: the slots past
+# it hold none of the part's readings, and a part of a long grid costs only its stretch.
+# The whole grid where it cannot be cut there: a calendar's, or one the latest reading is
+# late for.
+stretchOf <- function(plan, grid) {
+  whole <- list(plan = plan, grid = grid)
+  axis <- plan$axis
+  if (!plan$rows || !grid$slots || !is.null(axis$calendar) || !is.null(axis$period) ||
+      isTRUE(axis$integer64) || is.null(grid$following)) {
+    return(whole)
+  }
+  latest <- suppressWarnings(max(routineNumber(timesAt(plan, NULL)), na.rm = TRUE))
+  if (!is.finite(latest) || latest >= routineNumber(plan$endTime)) return(whole)
+  plan$endTime <- max(latest, 0)
+  cut <- slotGrid(plan)
+  slots <- cut$slots
+  after <- if (slots < grid$slots) grid$starts[slots + 1L] else grid$following
+  if (!slots || slots > grid$slots || !identical(cut$starts, grid$starts[seq_len(slots)]) ||
+      !identical(cut$following, after) || !(latest < after)) {
+    return(whole)
+  }
+  list(plan = plan, grid = cut)
+}
+
+# Cells of series of `cut` slots as cells of series of `slots`.
+wholeCells <- function(cells, cut, slots) {
+  if (cut == slots) return(cells)
+  (cells - 1L) %/% cut * slots + (cells - 1L) %% cut + 1L
 }
 
 # What fixes the instants of a typed grid, beyond origin and step: its end on the axis, and
@@ -55,13 +102,6 @@ fixedGrid <- function(endTime, origin, call) {
           paste0("`", absent, "`", collapse = " and "),
           if (length(absent) == 2L) "starts and ends" else if (absent == "origin") "starts"
           else "ends")
-}
-
-# The series (counted from 1) none of whose slots has a winner.
-seriesWithout <- function(winning, count, slots) {
-  if (!count) return(integer())
-  if (!slots) return(seq_len(count))
-  setdiff(seq_len(count), unique((which(!is.na(winning)) - 1L) %/% slots + 1L))
 }
 
 # The series of each of `rows` rows, counted from 1 in the order the series come.

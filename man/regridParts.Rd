@@ -27,8 +27,9 @@ regridParts(parts, step, ..., read = NULL)
   \code{nanoparquet::read_parquet}, or a function of your own.}
 }
 \details{
-The parts are mapped with \code{future.apply::future_lapply()}, a run of consecutive
-parts to each worker, on whatever plan is set:
+The parts are mapped with \code{future.apply::future_lapply()}, one future to each of
+the plan's n workers with every n-th part (parts in time order take the longer the
+later they end), on whatever plan is set:
 \code{future::plan(future::multisession, workers = 4)} for sessions on this machine,
 \code{plan(cluster, workers = c("host1", "host2"))} for other machines, or a scheduler
 through future.batchtools; without a plan the parts are read one after the other in

@@ -62,11 +62,25 @@ test_that("the parts' winning readings are bound as rbind() binds data frames", 
     classed = list(classed(a), classed(b)),
     order = list(a, b[rev(names(b))]),
     ordered = rep(list(transform(a, f = factor(f, ordered = TRUE))), 2L),
-    three = list(a, b, a[0, ]))
+    three = list(a, b, a[0, ]),
+    alike = list(a, a, a[0, ]))
   for (name in names(cases)) {
     expect_identical(plovra:::bindReadings(cases[[name]]), do.call(rbind, cases[[name]]),
                      info = name)
   }
+})
+
+test_that("texts come back from a part as they were, in their own encoding", {
+  utf8 <- enc2utf8("caf\u00e9")
+  latin1 <- iconv(utf8, "UTF-8", "latin1")
+  obs <- data.frame(time = rep(c(0.5, 1.5, 2.5), 4L), sensor = rep(c("a", "b"), each = 6L),
+                    note = rep(c(utf8, latin1, "ok", NA), 3L), level = rep(c("x", "y"), 6L))
+  parts <- list(obs[1:8, ], obs[9:12, ])
+  got <- regridParts(parts, 1, endTime = 3, origin = 0, by = "sensor")
+  expected <- regrid(obs, 1, endTime = 3, origin = 0, by = "sensor")
+  expect_identical(got, expected)
+  expect_identical(Encoding(got$note), Encoding(expected$note))
+  expect_true("latin1" %in% Encoding(got$note))
 })
 
 test_that("progress is one step a part, through progressr, and silent by default", {
@@ -149,13 +163,19 @@ test_that("a multisession plan of 2 workers, the library given by .libPaths() on
     sprintf("options <- %s", paste(deparse(options), collapse = "")),
     sprintf("got <- do.call(plovra::regridParts, c(list(%s), options, list(read = readPart)))",
             paste(deparse(files), collapse = "")),
-    sprintf("saveRDS(list(got = got, workers = future::nbrOfWorkers()), %s)", deparse(saved))),
+    # A package's function is sent without a search for its globals.
+    sprintf("stored <- do.call(plovra::regridParts, c(list(%s), options, list(read = readRDS)))",
+            paste(deparse(files), collapse = "")),
+    sprintf("saveRDS(list(got = got, stored = stored, workers = future::nbrOfWorkers()), %s)",
+            deparse(saved))),
     script)
   out <- inSessionOfLibPaths(script)
   expect_true(file.exists(saved), info = paste(utils::tail(out, 5), collapse = "\n"))
   result <- readRDS(saved)
   expect_identical(result$workers, 2L)
-  expect_identical(result$got, do.call(regrid, c(list(do.call(rbind, parts)), options)))
+  expected <- do.call(regrid, c(list(do.call(rbind, parts)), options))
+  expect_identical(result$got, expected)
+  expect_identical(result$stored, expected)
 })
 
 test_that("tsibble parts, which bind_rows() puts in order of key and index, count as one call", {

@@ -88,6 +88,32 @@ test_that("the winning readings of any split give one call's result", {
   }
 })
 
+test_that("a part that ends early shows the rows it shows on the whole grid", {
+  set.seed(36)
+  for (case in 1:40) {
+    time <- sample(c("POSIXct", "Date", "number"), 1L)
+    options <- randomOptions(time)
+    options$by <- "sensor"
+    obs <- randomReadings(sample(c(5, 40, 120), 1L), time)
+    origin <- options$origin
+    end <- options$endTime
+    # The part's readings end before the grid does; one more series' reading at the end
+    # keeps the grid whole.
+    last <- origin + runif(1) * (as.numeric(end) - as.numeric(origin))
+    obs <- obs[is.na(obs$stamp) | obs$stamp <= last, , drop = FALSE]
+    if (!nrow(obs)) next
+    atEnd <- obs[1L, ]
+    atEnd$sensor <- "zz"
+    atEnd$stamp <- end
+    shown <- do.call(winningReadings, c(list(obs), options))
+    whole <- do.call(winningReadings, c(list(rbind(obs, atEnd)), options))
+    whole <- whole[-nrow(whole), , drop = FALSE]
+    rownames(shown) <- rownames(whole) <- NULL
+    expect_identical(shown, whole,
+                     info = paste(case, time, deparse(options[c("step", "na.rm", "late")])))
+  }
+})
+
 test_that("the winning readings of a tsibble or an xts, split in time, give one call's", {
   skip_if_not_installed("tsibble")
   set.seed(31)
