@@ -44,7 +44,17 @@ seriesWinners <- function(plan, grid, masks = NULL) {
     (!ownTexts() && any(!vapply(plan$texts, is.character, NA)))
   groups <- if (perSeries) as.list(seq_len(count))
             else seriesGroups(series$size, grid)
+  if (plan$typed) plan$digits <- groupDigits(series$size, groups, grid$slots)
   groupsWinners(plan, grid, series, groups, masks)
+}
+
+# The positions the routine is given, made once for the group of most rows: the routine
+# reads the first of them for a group of fewer.
+groupDigits <- function(sizes, groups, slots) {
+  rows <- if (length(groups) == 1L) sum(as.double(sizes[groups[[1L]]]))
+          else vapply(groups, function(group) sum(as.double(sizes[group])), 0)
+  longest <- which.max(rows)
+  rowDigits(as.integer(rows[longest]), slots * length(groups[[longest]]))
 }
 
 # The winners of each group of series in turn, joined.
@@ -166,7 +176,9 @@ placeTimes <- function(times, index, count, grid, typed) {
   placed <- base + distance
   # A sum that is not exact may make two times of a slot equal: a typed result then looks
   # at the winners' ties, a text result has each series placed on its own.
-  exact <- exactSum(placed, base, distance)
+  exact <- if (onGrid) exactByUnit(grid$unit, slots * step, count)
+           else exactByUnit(grid$unit, step, count * slots, grid$starts)
+  exact <- exact || exactSum(placed, base, distance)
   if (!exact && !typed) return(NULL)
   if (!exact) placed <- keptInSlots(placed, base, distance, step, if (onGrid) slots)
   past <- outside[times[outside] >= reach]
@@ -225,6 +237,17 @@ latestOf <- function(positions, groups, times) {
   by[!duplicated(groups[by])]
 }
 
+# Whether every place is exact, as the unit of the times shows (timeUnit()): bases that
+# are multiples of `width`, a multiple of the unit, distances of times less slot
+# `starts` that are multiples too, and places below `count` widths, within `unit$below`,
+# are sums of multiples of the unit below 2^53 units, which a double holds. FALSE where
+# that does not show it.
+exactByUnit <- function(unit, width, count, starts = NULL) {
+  if (is.null(unit) || !(count * width <= unit$below)) return(FALSE)
+  units <- c(width, starts) / unit$size
+  all(units == floor(units))
+}
+
 # Whether `placed` is `base` + `distance` exactly: the difference is exact, and gives the
 # distance back only if the sum was. Missing values may come back NA or NaN.
 exactSum <- function(placed, base, distance) {
@@ -263,7 +286,7 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
     return(list(slots = withLateTexts(out, texts, lateWinners(beyond)), landed = TRUE))
   }
   # The routine is given each time's position; the rows are read off them.
-  digits <- rowDigits(length(times), slots)
+  digits <- plan$digits
   if (is.null(masks)) masks <- list(NULL)
   winners <- vector("list", length(masks))
   for (k in seq_along(masks)) {
