@@ -121,8 +121,7 @@ groupWinners <- function(plan, grid, series, group, masks) {
     return(routineWinners(plan, rows, times, grid$endTime, grid$step, grid$slots, masks))
   }
   if (is.object(times) || !is.double(times)) times <- as.double(unclass(times))
-  index <- if (length(group) == 1L) 1L else rep.int(seq_along(group), series$size[group])
-  placed <- placeTimes(times, index, length(group), grid, plan$typed)
+  placed <- placeTimes(times, series$size[group], grid, plan$typed)
   if (is.null(placed)) return(groupsWinners(plan, grid, series, as.list(group), masks))
   slots <- length(group) * grid$slots
   routineWinners(plan, rows, placed$times, (slots - 1) * placed$step, placed$step, slots,
@@ -142,17 +141,18 @@ seriesRows <- function(series, group) {
   series$rows[seq.int(first[1L], length.out = sum(size))]
 }
 
-# The times of `count` series, each series' `times` as the routine reads them alone,
-# placed on one grid: slot j of series k (from 0) starts at (k * slots + j) * step, and a
-# time lies as far from its slot's start as it does alone; `index` is the series of each
-# time. Where the series' starts are multiples of the step, and those of the whole grid
+# The times of series of `sizes` times each, one series after the other, each series'
+# `times` as the routine reads them alone, placed on one grid: slot j of series k (from
+# 0) starts at (k * slots + j) * step, and a time lies as far from its slot's start as it
+# does alone. Where the series' starts are multiples of the step, and those of the whole grid
 # are too, that is its series' place added; otherwise each time's slot is looked up and
 # the step is a power of 2 no shorter than any slot. A time before the first start takes
 # no slot (NaN); one of the last slot as far past its start as the next slot would be
 # takes none either: it is past `bound`, or it would reach the next series, and then it
 # is kept in `beyond`. NULL where a sum is not exact and the result is text.
-placeTimes <- function(times, index, count, grid, typed) {
+placeTimes <- function(times, sizes, grid, typed) {
   slots <- grid$slots
+  count <- length(sizes)
   if (!slots) return(list(times = rep.int(NaN, length(times)), step = 1))
   onCalendar <- !is.null(grid$calendar)
   onGrid <- onCalendar || (!is.null(grid$multiple) && (count * slots - 1) * grid$multiple < 2^24)
@@ -164,20 +164,24 @@ placeTimes <- function(times, index, count, grid, typed) {
   }
   distance <- times
   if (length(outside)) distance[outside] <- NaN
+  # A sum that is not exact may make two times of a slot equal: a typed result then looks
+  # at the winners' ties, a text result has each series placed on its own. Sums exact by
+  # the unit of the times need no base kept to check them.
   if (onGrid) {
-    base <- (seq.int(0, length.out = count) * (slots * step))[index]
+    exact <- exactByUnit(grid$unit, slots * step, count)
+    bases <- seq.int(0, length.out = count) * (slots * step)
+    base <- if (count == 1L) 0 else if (!exact) rep.int(bases, sizes)
+    placed <- if (is.null(base)) rep.int(bases, sizes) + distance else base + distance
   } else {
+    exact <- exactByUnit(grid$unit, step, count * slots, grid$starts)
     slot <- if (!is.null(grid$uniform)) uniformSlots(distance, grid$uniform, slots)
             else if (!is.null(grid$near)) nearSlots(distance, grid$starts, grid$near)
             else findInterval(distance, grid$starts)
     distance <- distance - grid$starts[slot]
-    base <- ((index - 1L) * slots + (slot - 1L)) * step
+    first <- if (count > 1L) rep.int(seq.int(0L, length.out = count) * slots, sizes)
+    base <- if (is.null(first)) (slot - 1L) * step else (first + (slot - 1L)) * step
+    placed <- base + distance
   }
-  placed <- base + distance
-  # A sum that is not exact may make two times of a slot equal: a typed result then looks
-  # at the winners' ties, a text result has each series placed on its own.
-  exact <- if (onGrid) exactByUnit(grid$unit, slots * step, count)
-           else exactByUnit(grid$unit, step, count * slots, grid$starts)
   exact <- exact || exactSum(placed, base, distance)
   if (!exact && !typed) return(NULL)
   if (!exact) placed <- keptInSlots(placed, base, distance, step, if (onGrid) slots)
@@ -188,7 +192,7 @@ placeTimes <- function(times, index, count, grid, typed) {
   }
   past <- past[times[past] < sentinel]
   list(times = placed, step = step, exact = exact, beyond = list(
-    position = past, index = if (length(index) == 1L) rep.int(index, length(past)) else index[past],
+    position = past, index = findInterval(past - 1L, c(0L, cumsum(sizes))),
     times = times[past], slots = slots))
 }
 
@@ -281,8 +285,8 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
     texts <- plan$texts
     if (!is.null(rows)) for (name in names(texts)) texts[[name]] <- texts[[name]][rows]
     result <- callRoutine(lightFrame(c(list(time = times), texts)), endTime, step)
-    out <- list(val = .subset2(result, "val")[seq_len(slots)])
-    if (!is.null(texts$meta)) out$meta <- .subset2(result, "meta")[seq_len(slots)]
+    out <- list(val = slotsOf(result, "val", slots))
+    if (!is.null(texts$meta)) out$meta <- slotsOf(result, "meta", slots)
     return(list(slots = withLateTexts(out, texts, lateWinners(beyond)), landed = TRUE))
   }
   # The routine is given each time's position; the rows are read off them.
@@ -327,20 +331,30 @@ ownTexts <- function() {
 # Each slot's winning row, NA where none: the routine gives the texts of its two digits.
 rowsWinning <- function(times, digits, endTime, step, slots) {
   result <- callRoutine(lightFrame(c(list(time = times), digits)), endTime, step)
-  high <- .subset2(result, "val")[seq_len(slots)]
+  high <- slotsOf(result, "val", slots)
   if (is.null(digits$meta)) {
     high[which(high == "NA")] <- NA_character_
     return(as.integer(high))
   }
   # Looked up among the texts of 0 to 4095, an empty slot's "NA" among them nowhere; a
-  # high digit past them, of a row past 2^24, is read as a number.
+  # high digit past them, of a row past 2^24, is read as a number. The positions are in
+  # order: the last has the highest digit.
   digitTexts <- as.character(0:4095)
-  low <- .subset2(result, "meta")[seq_len(slots)]
+  low <- slotsOf(result, "meta", slots)
   code <- match(high, digitTexts)
-  far <- which(is.na(code))
-  far <- far[high[far] != "NA"]
-  code[far] <- as.integer(high[far]) + 1L
+  highest <- digits$item2d[length(digits$item2d)]
+  if (length(highest) && as.integer(highest) > 4095L) {
+    far <- which(is.na(code))
+    far <- far[high[far] != "NA"]
+    code[far] <- as.integer(high[far]) + 1L
+  }
   code * 4096L + match(low, digitTexts) - 4096L
+}
+
+# The first `slots` texts of a column of the routine's result.
+slotsOf <- function(result, name, slots) {
+  texts <- .subset2(result, name)
+  if (length(texts) == slots) texts else texts[seq_len(slots)]
 }
 
 # The texts of the late winners put into their series' last slots: the routine makes
