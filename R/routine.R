@@ -130,7 +130,7 @@ groupWinners <- function(plan, grid, series, group, masks) {
   if (is.null(placed)) return(groupsWinners(plan, grid, series, as.list(group), masks))
   slots <- length(group) * grid$slots
   routineWinners(plan, rows, placed$times, (slots - 1) * placed$step, placed$step, slots,
-                 masks, placed$beyond, if (!isTRUE(placed$exact)) times)
+                 masks, placed$beyond, placed$ties)
 }
 
 # The rows of the series of `group`, in the series' order.
@@ -187,16 +187,21 @@ placeTimes <- function(times, sizes, grid, typed) {
     base <- if (is.null(first)) (slot - 1L) * step else (first + (slot - 1L)) * step
     placed <- base + distance
   }
-  exact <- exact || exactSum(placed, base, distance)
+  rounded <- if (!exact) roundedSums(placed, base, distance)
+  exact <- exact || !length(rounded)
   if (!exact && !typed) return(NULL)
-  if (!exact) placed <- keptInSlots(placed, base, distance, step, if (onGrid) slots)
+  ties <- NULL
+  if (!exact) {
+    placed <- keptInSlots(placed, base, distance, rounded, step, if (onGrid) slots)
+    ties <- list(times = times, slot = if (!onGrid) if (is.null(first)) slot else first + slot)
+  }
   past <- outside[times[outside] >= reach]
   # Readings the routine would not place on its own stay out.
   if (!is.null(grid$bound) || !length(past)) {
-    return(list(times = placed, step = step, exact = exact))
+    return(list(times = placed, step = step, ties = ties))
   }
   past <- past[times[past] < sentinel]
-  list(times = placed, step = step, exact = exact, beyond = list(
+  list(times = placed, step = step, ties = ties, beyond = list(
     position = past, index = findInterval(past - 1L, c(0L, cumsum(sizes))),
     times = times[past], slots = slots))
 }
@@ -205,17 +210,20 @@ placeTimes <- function(times, sizes, grid, typed) {
 # whose start is the last at or before it, the last slot for a time past it.
 uniformSlots <- function(times, step, slots) {
   slot <- floor(times / step)
-  slot <- slot - ((slot * step) > times)
-  slot <- slot + ((slot + 1) * step <= times)
-  pmin(slot, slots - 1) + 1
+  # The quotient may round across a start: the few such slots are put right in place.
+  below <- which(slot * step > times)
+  slot[below] <- slot[below] - 1
+  above <- which((slot + 1) * step <= times)
+  slot[above] <- slot[above] + 1
+  slot[which(slot > slots - 1)] <- slots - 1
+  slot + 1
 }
 
-# Times whose sum `base` + `distance` was rounded up to the start of the next slot, put
-# back at the largest number below it, where untied() settles their ties by the times.
+# Times whose sum `base` + `distance` was rounded (`rounded`: their positions) up to the
+# start of the next slot, put back at the largest number below it, where untied() settles their ties by the times.
 # A slot is `step` long from `base`, or where `slots` is given (times placed at their
 # series' place), the slot of `distance` on starts k * `step`.
-keptInSlots <- function(placed, base, distance, step, slots = NULL) {
-  rounded <- which(placed - base != distance)
+keptInSlots <- function(placed, base, distance, rounded, step, slots = NULL) {
   ends <- base[rounded] + if (is.null(slots)) step
                           else uniformSlots(distance[rounded], step, slots) * step
   over <- placed[rounded] >= ends
@@ -225,9 +233,11 @@ keptInSlots <- function(placed, base, distance, step, slots = NULL) {
 
 # Winners where times were placed inexactly, so that two times of a slot may have come
 # to the same place: where a slot's winner shares its place with other times, the latest
-# of them in `original` times wins, the first among equal times.
-untied <- function(winning, placed, original, step) {
-  slot <- placed %/% step + 1
+# of them in the original times (`ties$times`) wins, the first among equal times. The
+# slot of each place is `ties$slot` where placeTimes() looked it up.
+untied <- function(winning, placed, ties, step) {
+  slot <- if (is.null(ties$slot)) placed %/% step + 1 else ties$slot
+  original <- ties$times
   tied <- which(placed == placed[winning][slot])
   if (length(tied) == sum(!is.na(winning))) return(winning)
   slot <- slot[tied]
@@ -257,12 +267,9 @@ exactByUnit <- function(unit, width, count, starts = NULL) {
   all(units == floor(units))
 }
 
-# Whether `placed` is `base` + `distance` exactly: the difference is exact, and gives the
-# distance back only if the sum was. Missing values may come back NA or NaN.
-exactSum <- function(placed, base, distance) {
-  back <- placed - base
-  identical(back, distance) || all(back == distance, na.rm = TRUE)
-}
+# Where `placed` is not `base` + `distance` exactly: the difference is exact, and gives
+# the distance back only if the sum was. Missing values may come back NA or NaN.
+roundedSums <- function(placed, base, distance) which(placed - base != distance)
 
 # Of the readings left out past the last slot of their series, each series' latest (the
 # first row among equal times): later than every reading placed there, it wins that slot.
@@ -285,7 +292,7 @@ lateWinners <- function(beyond, kept = NULL) {
 # The routine on the times of a group's rows: the texts of their value and meta columns,
 # or for a typed result the row numbers, read back as the winning row of each slot.
 routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyond = NULL,
-                           original = NULL) {
+                           ties = NULL) {
   if (!isTRUE(plan$typed)) {
     texts <- plan$texts
     if (!is.null(rows)) for (name in names(texts)) texts[[name]] <- texts[[name]][rows]
@@ -303,7 +310,7 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
     shown <- times
     if (!is.null(kept)) shown[which(!kept)] <- NaN
     winning <- rowsWinning(shown, digits, endTime, step, slots)
-    if (!is.null(original)) winning <- untied(winning, shown, original, step)
+    if (!is.null(ties)) winning <- untied(winning, shown, ties, step)
     late <- lateWinners(beyond, kept)
     if (!is.null(late)) winning[late$slot] <- late$position
     winners[[k]] <- if (is.null(rows)) winning else rows[winning]
