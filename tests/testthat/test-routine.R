@@ -123,3 +123,15 @@ test_that("series of coarse times are placed as alone, within 2^53 of their unit
     }
   }
 })
+
+test_that("times of a slot that their places on a step of 0.1 round together are told apart", {
+  start <- 3 * 0.1
+  near <- start + c(1, 3, 3, 2) * 1e-16
+  obs <- data.frame(id = c(1, 1, 2, 2, 2, 2), time = c(0.05, 0.31, near), v = 1:6)
+  for (late in c("drop", "last")) {
+    got <- regrid(obs, 0.1, endTime = 10, by = "id", late = late)$v
+    expect_identical(got, regrid_each(obs, "v", 0.1, endTime = 10, late = late), info = late)
+    # The latest time wins, the first of the rows that hold it.
+    expect_identical(got[length(got) / 2 + 4L], 4L, info = late)
+  }
+})
