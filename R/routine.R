@@ -149,9 +149,9 @@ seriesRows <- function(series, group) {
 # The times of series of `sizes` times each, one series after the other, each series'
 # `times` as the routine reads them alone, placed on one grid: slot j of series k (from
 # 0) starts at (k * slots + j) * step, and a time lies as far from its slot's start as it
-# does alone. Where the series' starts are multiples of the step, and those of the whole grid
-# are too, that is its series' place added; otherwise each time's slot is looked up and
-# the step is a power of 2 no shorter than any slot. A time before the first start takes
+# does alone. Where the series' starts are multiples of the step, and those of the whole
+# grid are too, that is its series' place added; otherwise each time's slot is looked up
+# and the step is a power of 2 no shorter than any slot. A time before the first start takes
 # no slot (NaN); one of the last slot as far past its start as the next slot would be
 # takes none either: it is past `bound`, or it would reach the next series, and then it
 # is kept in `beyond`. NULL where a sum is not exact and the result is text.
@@ -219,10 +219,10 @@ uniformSlots <- function(times, step, slots) {
   slot + 1
 }
 
-# Times whose sum `base` + `distance` was rounded (`rounded`: their positions) up to the
-# start of the next slot, put back at the largest number below it, where untied() settles their ties by the times.
-# A slot is `step` long from `base`, or where `slots` is given (times placed at their
-# series' place), the slot of `distance` on starts k * `step`.
+# Times whose sum `base` + `distance` was rounded (`rounded`, their positions) up to the
+# start of the next slot, put back at the largest number below it, where untied() settles
+# their ties by the times. A slot is `step` long from `base`, or where `slots` is given
+# (times placed at their series' place), the slot of `distance` on starts k * `step`.
 keptInSlots <- function(placed, base, distance, rounded, step, slots = NULL) {
   ends <- base[rounded] + if (is.null(slots)) step
                           else uniformSlots(distance[rounded], step, slots) * step
