@@ -57,14 +57,17 @@ groupDigits <- function(sizes, groups, slots) {
   rowDigits(as.integer(rows[longest]), slots * length(groups[[longest]]))
 }
 
-# The winners of each group of series in turn, joined. What a large group made is let go
-# before the next group: left to the collector, the temporaries of many groups pile up
-# to several times those of one. Collecting the youngest objects costs little.
+# The winners of each group of series in turn, joined. What a large group of several made
+# is let go before the next group and the result: left to the collector, the temporaries
+# of many groups pile up to several times those of one. Collecting the youngest objects
+# costs little.
 groupsWinners <- function(plan, grid, series, groups, masks) {
   parts <- vector("list", length(groups))
   for (k in seq_along(groups)) {
     parts[[k]] <- groupWinners(plan, grid, series, groups[[k]], masks)
-    if (sum(series$size[groups[[k]]]) >= rowsPerCall / 4) gc(FALSE, full = FALSE)
+    if (length(groups) > 1L && sum(series$size[groups[[k]]]) >= rowsPerCall / 4) {
+      gc(FALSE, full = FALSE)
+    }
   }
   joined(parts)
 }
