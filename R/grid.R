@@ -91,6 +91,9 @@ timeUnit <- function(plan) {
     return(NULL)
   }
   origin <- plan$axis$origin
+  # Without an origin the range is read only where the call read it anyway: times counted
+  # from 0 to past the grid's end seldom keep far enough from 0 for a unit to hold them.
+  if (is.null(origin) && is.null(plan$range)) return(NULL)
   if (is.null(origin)) origin <- 0
   if (!is.numeric(origin) || length(origin) != 1L) return(NULL)
   origin <- as.double(unclass(origin))

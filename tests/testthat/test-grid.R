@@ -274,4 +274,8 @@ test_that("the time column's unit vouches for exact places below 2^53 units, and
   }
   # A range below 0 keeps its largest time farthest from it.
   expect_identical(timeUnit(list(time = 0, axis = list(), range = c(-3, -2)))$size, 2^-51)
+  # The range is read off the times where the call has none, unless there is no origin.
+  times <- c(2^30 + 2^-22, 2^31 - 1)
+  expect_identical(timeUnit(list(time = times, axis = list(origin = 2^30)))$size, 2^-22)
+  expect_null(timeUnit(list(time = times, axis = list())))
 })
