@@ -14,7 +14,7 @@ slotCounts <- function(times, step, slots, beyond = NULL) {
   # A time far below 0 would pass the integers tabulate() reads.
   if (suppressWarnings(min(times, na.rm = TRUE)) < 0) slot <- pmax(slot, -1)
   # Negative and missing slots are counted nowhere.
-  counts <- tabulate(slot + 1, slots)
+  counts <- tabulate(as.integer(slot) + 1L, slots)
   if (is.null(beyond)) return(counts)
   late <- tabulate(beyond$index, slots / beyond$slots)
   ends <- seq_along(late) * beyond$slots

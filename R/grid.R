@@ -22,7 +22,10 @@ slotGrid <- function(plan) {
                else if (is.null(uniform)) nextStart(starts, plan$step) else slots * uniform
   grid$following <- following
   if (plan$typed && plan$late == "drop") grid$bound <- following
-  if (slots && (seriesCount(plan) > 1L || !grid$direct)) grid <- placedGrid(grid, following)
+  if (slots && (seriesCount(plan) > 1L || !grid$direct)) {
+    grid <- placedGrid(grid, following)
+    grid$unit <- timeUnit(plan)
+  }
   grid
 }
 
@@ -72,6 +75,37 @@ oddSignificand <- function(step) {
   significand <- step / 2^(floor(log2(step)) - 23)
   while (significand %% 2 == 0) significand <- significand / 2
   significand
+}
+
+# The power of 2 (`size`) that every time the routine is given for a series alone is a
+# multiple of, and how far from 0 places built of such times may lie (`below`) for each
+# sum of them to be exact; NULL where the time column's range and the origin show none.
+# A double of magnitude at least 2^e is a multiple of 2^(e - 52): so is every time of a
+# range that keeps at least that far from 0, and the origin must be one as well. A
+# multiple of the unit below 2^53 units is a double, so a time less the origin is exact
+# below that; a time left out of the range (not finite, or past the sentinel) lies past
+# every place below half the sentinel less the origin.
+timeUnit <- function(plan) {
+  column <- plan$time
+  if (!is.null(plan$axis$calendar) || inherits(column, "integer64") || !length(column)) {
+    return(NULL)
+  }
+  origin <- plan$axis$origin
+  # Without an origin the range is read only where the call read it anyway: times counted
+  # from 0 to past the grid's end seldom keep far enough from 0 for a unit to hold them.
+  if (is.null(origin) && is.null(plan$range)) return(NULL)
+  if (is.null(origin)) origin <- 0
+  if (!is.numeric(origin) || length(origin) != 1L) return(NULL)
+  origin <- as.double(unclass(origin))
+  range <- if (is.null(plan$range)) timeRange(column) else plan$range
+  nearest <- if (range[1L] > 0) range[1L] else -range[2L]
+  if (!is.finite(origin) || !is.finite(nearest) || nearest < 2^-1000) return(NULL)
+  exponent <- floor(log2(nearest))
+  exponent <- exponent - (2^exponent > nearest) + (2^(exponent + 1) <= nearest)
+  size <- 2^(exponent - 52)
+  below <- 2^53 * size
+  if (origin / size != floor(origin / size) || max(abs(range - origin)) >= below) return(NULL)
+  list(size = size, below = min(below, sentinel / 2 - abs(origin)))
 }
 
 seriesCount <- function(plan) if (is.null(plan$series)) 1L else length(plan$series$start)

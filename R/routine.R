@@ -44,13 +44,31 @@ seriesWinners <- function(plan, grid, masks = NULL) {
     (!ownTexts() && any(!vapply(plan$texts, is.character, NA)))
   groups <- if (perSeries) as.list(seq_len(count))
             else seriesGroups(series$size, grid)
+  if (plan$typed) plan$digits <- groupDigits(series$size, groups, grid$slots)
   groupsWinners(plan, grid, series, groups, masks)
 }
 
-# The winners of each group of series in turn, joined.
+# The positions the routine is given, made once for the group of most rows: the routine
+# reads the first of them for a group of fewer.
+groupDigits <- function(sizes, groups, slots) {
+  rows <- if (length(groups) == 1L) sum(as.double(sizes[groups[[1L]]]))
+          else vapply(groups, function(group) sum(as.double(sizes[group])), 0)
+  longest <- which.max(rows)
+  rowDigits(as.integer(rows[longest]), slots * length(groups[[longest]]))
+}
+
+# The winners of each group of series in turn, joined. What a large group of several made
+# is let go before the next group and the result: left to the collector, the temporaries
+# of many groups pile up to several times those of one. Collecting the youngest objects
+# costs little.
 groupsWinners <- function(plan, grid, series, groups, masks) {
   parts <- vector("list", length(groups))
-  for (k in seq_along(groups)) parts[[k]] <- groupWinners(plan, grid, series, groups[[k]], masks)
+  for (k in seq_along(groups)) {
+    parts[[k]] <- groupWinners(plan, grid, series, groups[[k]], masks)
+    if (length(groups) > 1L && sum(series$size[groups[[k]]]) >= rowsPerCall / 4) {
+      gc(FALSE, full = FALSE)
+    }
+  }
   joined(parts)
 }
 
@@ -111,12 +129,11 @@ groupWinners <- function(plan, grid, series, group, masks) {
     return(routineWinners(plan, rows, times, grid$endTime, grid$step, grid$slots, masks))
   }
   if (is.object(times) || !is.double(times)) times <- as.double(unclass(times))
-  index <- if (length(group) == 1L) 1L else rep.int(seq_along(group), series$size[group])
-  placed <- placeTimes(times, index, length(group), grid, plan$typed)
+  placed <- placeTimes(times, series$size[group], grid, plan$typed)
   if (is.null(placed)) return(groupsWinners(plan, grid, series, as.list(group), masks))
   slots <- length(group) * grid$slots
   routineWinners(plan, rows, placed$times, (slots - 1) * placed$step, placed$step, slots,
-                 masks, placed$beyond, if (!isTRUE(placed$exact)) times)
+                 masks, placed$beyond, placed$ties)
 }
 
 # The rows of the series of `group`, in the series' order.
@@ -132,17 +149,18 @@ seriesRows <- function(series, group) {
   series$rows[seq.int(first[1L], length.out = sum(size))]
 }
 
-# The times of `count` series, each series' `times` as the routine reads them alone,
-# placed on one grid: slot j of series k (from 0) starts at (k * slots + j) * step, and a
-# time lies as far from its slot's start as it does alone; `index` is the series of each
-# time. Where the series' starts are multiples of the step, and those of the whole grid
-# are too, that is its series' place added; otherwise each time's slot is looked up and
-# the step is a power of 2 no shorter than any slot. A time before the first start takes
+# The times of series of `sizes` times each, one series after the other, each series'
+# `times` as the routine reads them alone, placed on one grid: slot j of series k (from
+# 0) starts at (k * slots + j) * step, and a time lies as far from its slot's start as it
+# does alone. Where the series' starts are multiples of the step, and those of the whole
+# grid are too, that is its series' place added; otherwise each time's slot is looked up
+# and the step is a power of 2 no shorter than any slot. A time before the first start takes
 # no slot (NaN); one of the last slot as far past its start as the next slot would be
 # takes none either: it is past `bound`, or it would reach the next series, and then it
 # is kept in `beyond`. NULL where a sum is not exact and the result is text.
-placeTimes <- function(times, index, count, grid, typed) {
+placeTimes <- function(times, sizes, grid, typed) {
   slots <- grid$slots
+  count <- length(sizes)
   if (!slots) return(list(times = rep.int(NaN, length(times)), step = 1))
   onCalendar <- !is.null(grid$calendar)
   onGrid <- onCalendar || (!is.null(grid$multiple) && (count * slots - 1) * grid$multiple < 2^24)
@@ -154,29 +172,40 @@ placeTimes <- function(times, index, count, grid, typed) {
   }
   distance <- times
   if (length(outside)) distance[outside] <- NaN
+  # A sum that is not exact may make two times of a slot equal: a typed result then looks
+  # at the winners' ties, a text result has each series placed on its own. Sums exact by
+  # the unit of the times need no base kept to check them.
   if (onGrid) {
-    base <- (seq.int(0, length.out = count) * (slots * step))[index]
+    exact <- exactByUnit(grid$unit, slots * step, count)
+    bases <- seq.int(0, length.out = count) * (slots * step)
+    base <- if (count == 1L) 0 else if (!exact) rep.int(bases, sizes)
+    placed <- if (is.null(base)) rep.int(bases, sizes) + distance else base + distance
   } else {
+    exact <- exactByUnit(grid$unit, step, count * slots, grid$starts)
     slot <- if (!is.null(grid$uniform)) uniformSlots(distance, grid$uniform, slots)
             else if (!is.null(grid$near)) nearSlots(distance, grid$starts, grid$near)
             else findInterval(distance, grid$starts)
     distance <- distance - grid$starts[slot]
-    base <- ((index - 1L) * slots + (slot - 1L)) * step
+    first <- if (count > 1L) rep.int(seq.int(0L, length.out = count) * slots, sizes)
+    base <- if (is.null(first)) (slot - 1L) * step else (first + (slot - 1L)) * step
+    placed <- base + distance
   }
-  placed <- base + distance
-  # A sum that is not exact may make two times of a slot equal: a typed result then looks
-  # at the winners' ties, a text result has each series placed on its own.
-  exact <- exactSum(placed, base, distance)
+  rounded <- if (!exact) roundedSums(placed, base, distance)
+  exact <- exact || !length(rounded)
   if (!exact && !typed) return(NULL)
-  if (!exact) placed <- keptInSlots(placed, base, distance, step, if (onGrid) slots)
+  ties <- NULL
+  if (!exact) {
+    placed <- keptInSlots(placed, base, distance, rounded, step, if (onGrid) slots)
+    ties <- list(times = times, slot = if (!onGrid) if (is.null(first)) slot else first + slot)
+  }
   past <- outside[times[outside] >= reach]
   # Readings the routine would not place on its own stay out.
   if (!is.null(grid$bound) || !length(past)) {
-    return(list(times = placed, step = step, exact = exact))
+    return(list(times = placed, step = step, ties = ties))
   }
   past <- past[times[past] < sentinel]
-  list(times = placed, step = step, exact = exact, beyond = list(
-    position = past, index = if (length(index) == 1L) rep.int(index, length(past)) else index[past],
+  list(times = placed, step = step, ties = ties, beyond = list(
+    position = past, index = findInterval(past - 1L, c(0L, cumsum(sizes))),
     times = times[past], slots = slots))
 }
 
@@ -184,17 +213,20 @@ placeTimes <- function(times, index, count, grid, typed) {
 # whose start is the last at or before it, the last slot for a time past it.
 uniformSlots <- function(times, step, slots) {
   slot <- floor(times / step)
-  slot <- slot - ((slot * step) > times)
-  slot <- slot + ((slot + 1) * step <= times)
-  pmin(slot, slots - 1) + 1
+  # The quotient may round across a start: the few such slots are put right in place.
+  below <- which(slot * step > times)
+  slot[below] <- slot[below] - 1
+  above <- which((slot + 1) * step <= times)
+  slot[above] <- slot[above] + 1
+  slot[which(slot > slots - 1)] <- slots - 1
+  slot + 1
 }
 
-# Times whose sum `base` + `distance` was rounded up to the start of the next slot, put
-# back at the largest number below it, where untied() settles their ties by the times.
-# A slot is `step` long from `base`, or where `slots` is given (times placed at their
-# series' place), the slot of `distance` on starts k * `step`.
-keptInSlots <- function(placed, base, distance, step, slots = NULL) {
-  rounded <- which(placed - base != distance)
+# Times whose sum `base` + `distance` was rounded (`rounded`, their positions) up to the
+# start of the next slot, put back at the largest number below it, where untied() settles
+# their ties by the times. A slot is `step` long from `base`, or where `slots` is given
+# (times placed at their series' place), the slot of `distance` on starts k * `step`.
+keptInSlots <- function(placed, base, distance, rounded, step, slots = NULL) {
   ends <- base[rounded] + if (is.null(slots)) step
                           else uniformSlots(distance[rounded], step, slots) * step
   over <- placed[rounded] >= ends
@@ -204,9 +236,11 @@ keptInSlots <- function(placed, base, distance, step, slots = NULL) {
 
 # Winners where times were placed inexactly, so that two times of a slot may have come
 # to the same place: where a slot's winner shares its place with other times, the latest
-# of them in `original` times wins, the first among equal times.
-untied <- function(winning, placed, original, step) {
-  slot <- placed %/% step + 1
+# of them in the original times (`ties$times`) wins, the first among equal times. The
+# slot of each place is `ties$slot` where placeTimes() looked it up.
+untied <- function(winning, placed, ties, step) {
+  slot <- if (is.null(ties$slot)) placed %/% step + 1 else ties$slot
+  original <- ties$times
   tied <- which(placed == placed[winning][slot])
   if (length(tied) == sum(!is.na(winning))) return(winning)
   slot <- slot[tied]
@@ -225,12 +259,20 @@ latestOf <- function(positions, groups, times) {
   by[!duplicated(groups[by])]
 }
 
-# Whether `placed` is `base` + `distance` exactly: the difference is exact, and gives the
-# distance back only if the sum was. Missing values may come back NA or NaN.
-exactSum <- function(placed, base, distance) {
-  back <- placed - base
-  identical(back, distance) || all(back == distance, na.rm = TRUE)
+# Whether every place is exact, as the unit of the times shows (timeUnit()): bases that
+# are multiples of `width`, a multiple of the unit, distances of times less slot
+# `starts` that are multiples too, and places below `count` widths, within `unit$below`,
+# are sums of multiples of the unit below 2^53 units, which a double holds. FALSE where
+# that does not show it.
+exactByUnit <- function(unit, width, count, starts = NULL) {
+  if (is.null(unit) || !(count * width <= unit$below)) return(FALSE)
+  units <- c(width, starts) / unit$size
+  all(units == floor(units))
 }
+
+# Where `placed` is not `base` + `distance` exactly: the difference is exact, and gives
+# the distance back only if the sum was. Missing values may come back NA or NaN.
+roundedSums <- function(placed, base, distance) which(placed - base != distance)
 
 # Of the readings left out past the last slot of their series, each series' latest (the
 # first row among equal times): later than every reading placed there, it wins that slot.
@@ -253,17 +295,17 @@ lateWinners <- function(beyond, kept = NULL) {
 # The routine on the times of a group's rows: the texts of their value and meta columns,
 # or for a typed result the row numbers, read back as the winning row of each slot.
 routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyond = NULL,
-                           original = NULL) {
+                           ties = NULL) {
   if (!isTRUE(plan$typed)) {
     texts <- plan$texts
     if (!is.null(rows)) for (name in names(texts)) texts[[name]] <- texts[[name]][rows]
     result <- callRoutine(lightFrame(c(list(time = times), texts)), endTime, step)
-    out <- list(val = .subset2(result, "val")[seq_len(slots)])
-    if (!is.null(texts$meta)) out$meta <- .subset2(result, "meta")[seq_len(slots)]
+    out <- list(val = slotsOf(result, "val", slots))
+    if (!is.null(texts$meta)) out$meta <- slotsOf(result, "meta", slots)
     return(list(slots = withLateTexts(out, texts, lateWinners(beyond)), landed = TRUE))
   }
   # The routine is given each time's position; the rows are read off them.
-  digits <- rowDigits(length(times), slots)
+  digits <- plan$digits
   if (is.null(masks)) masks <- list(NULL)
   winners <- vector("list", length(masks))
   for (k in seq_along(masks)) {
@@ -271,7 +313,7 @@ routineWinners <- function(plan, rows, times, endTime, step, slots, masks, beyon
     shown <- times
     if (!is.null(kept)) shown[which(!kept)] <- NaN
     winning <- rowsWinning(shown, digits, endTime, step, slots)
-    if (!is.null(original)) winning <- untied(winning, shown, original, step)
+    if (!is.null(ties)) winning <- untied(winning, shown, ties, step)
     late <- lateWinners(beyond, kept)
     if (!is.null(late)) winning[late$slot] <- late$position
     winners[[k]] <- if (is.null(rows)) winning else rows[winning]
@@ -304,20 +346,30 @@ ownTexts <- function() {
 # Each slot's winning row, NA where none: the routine gives the texts of its two digits.
 rowsWinning <- function(times, digits, endTime, step, slots) {
   result <- callRoutine(lightFrame(c(list(time = times), digits)), endTime, step)
-  high <- .subset2(result, "val")[seq_len(slots)]
+  high <- slotsOf(result, "val", slots)
   if (is.null(digits$meta)) {
     high[which(high == "NA")] <- NA_character_
     return(as.integer(high))
   }
   # Looked up among the texts of 0 to 4095, an empty slot's "NA" among them nowhere; a
-  # high digit past them, of a row past 2^24, is read as a number.
+  # high digit past them, of a row past 2^24, is read as a number. The positions are in
+  # order: the last has the highest digit.
   digitTexts <- as.character(0:4095)
-  low <- .subset2(result, "meta")[seq_len(slots)]
+  low <- slotsOf(result, "meta", slots)
   code <- match(high, digitTexts)
-  far <- which(is.na(code))
-  far <- far[high[far] != "NA"]
-  code[far] <- as.integer(high[far]) + 1L
+  highest <- digits$item2d[length(digits$item2d)]
+  if (length(highest) && as.integer(highest) > 4095L) {
+    far <- which(is.na(code))
+    far <- far[high[far] != "NA"]
+    code[far] <- as.integer(high[far]) + 1L
+  }
   code * 4096L + match(low, digitTexts) - 4096L
+}
+
+# The first `slots` texts of a column of the routine's result.
+slotsOf <- function(result, name, slots) {
+  texts <- .subset2(result, name)
+  if (length(texts) == slots) texts else texts[seq_len(slots)]
 }
 
 # The texts of the late winners put into their series' last slots: the routine makes

@@ -501,13 +501,10 @@ NumberTexts::NumberTexts(SEXP column, R_xlen_t slots) : type_(TYPEOF(column)) {
         return;
     }
     if (!ready_) return;
-    // The data pointer of an ALTREP column expands it: an allocation that can fail.
-    Rcpp::unwindProtect([&] {
-        data_ = type_ == REALSXP  ? static_cast<const void*>(REAL(column))
-                : type_ == INTSXP ? static_cast<const void*>(INTEGER(column))
-                                  : static_cast<const void*>(LOGICAL(column));
-        return R_NilValue;
-    });
+    // An ALTREP column that keeps no data, such as a compact sequence, is read element by
+    // element, for the winners only: its data pointer would expand it whole.
+    column_ = column;
+    data_ = DATAPTR_OR_NULL(column);
     width_ = type_ == REALSXP ? sizeof(double) : sizeof(int);
     const R_xlen_t most = R_xlen_t(1) << 14;
     R_xlen_t size = 16;
@@ -521,23 +518,33 @@ NumberTexts::NumberTexts(SEXP column, R_xlen_t slots) : type_(TYPEOF(column)) {
 
 void NumberTexts::fetch(R_xlen_t row) const {
 #if defined(__GNUC__)
-    __builtin_prefetch(static_cast<const char*>(data_) + row * width_);
+    if (data_ != nullptr) __builtin_prefetch(static_cast<const char*>(data_) + row * width_);
 #else
     (void)row;
 #endif
 }
 
 SEXP NumberTexts::text(R_xlen_t row) {
+    double real = 0;
+    int whole = 0;
+    if (data_ != nullptr) {
+        if (type_ == REALSXP) real = static_cast<const double*>(data_)[row];
+        else whole = static_cast<const int*>(data_)[row];
+    } else if (type_ == REALSXP) {
+        real = REAL_ELT(column_, row);
+    } else {
+        whole = type_ == INTSXP ? INTEGER_ELT(column_, row) : LOGICAL_ELT(column_, row);
+    }
     std::uint64_t key = 0;
-    std::memcpy(&key, static_cast<const char*>(data_) + row * width_, width_);
+    if (type_ == REALSXP) std::memcpy(&key, &real, sizeof real);
+    else std::memcpy(&key, &whole, sizeof whole);
     Entry& entry = recent_[(key * 0x9E3779B97F4A7C15u) >> shift_];
     if (entry.text != nullptr && entry.key == key) return entry.text;
     SEXP text;
     if (type_ == REALSXP) {
-        text = doubleText(static_cast<const double*>(data_)[row]);
+        text = doubleText(real);
     } else {
-        int value = static_cast<const int*>(data_)[row];
-        text = type_ == INTSXP ? integerText(value) : logicalText(value);
+        text = type_ == INTSXP ? integerText(whole) : logicalText(whole);
     }
     entry.key = key;
     entry.text = text;

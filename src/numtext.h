@@ -54,7 +54,8 @@ private:
     int type_;
     bool ready_ = false;
     numtext::Notation notation_;
-    const void* data_ = nullptr;
+    SEXP column_ = R_NilValue;
+    const void* data_ = nullptr;  // null for an ALTREP column read element by element
     std::size_t width_ = 0;
     // The texts made so far, by the value's bits: readings repeat, and a value met
     // again is neither written nor looked up among R's strings again.

@@ -249,3 +249,33 @@ test_that("a reading at a slot start the time column shows lies in that slot", {
     expect_identical(regrid(obs, k$step, origin = k$origin)$time, ticks)
   }
 })
+
+test_that("the time column's unit vouches for exact places below 2^53 units, and no further", {
+  plan <- list(time = 0, axis = list(origin = 2^30), range = c(2^30, 2^31 - 2^-22))
+  unit <- timeUnit(plan)
+  expect_identical(unit$size, 2^-22)
+  # Places below 2^31 hold every multiple of 2^-22: count times width up to it, not past.
+  expect_true(exactByUnit(unit, 2^20, 2^11))
+  expect_false(exactByUnit(unit, 2^20, 2^11 + 1))
+  expect_false(exactByUnit(unit, 2^20 + 2^-23, 1))
+  expect_true(exactByUnit(unit, 1, 4, starts = c(0, 2^-22)))
+  expect_false(exactByUnit(unit, 1, 4, starts = c(0, 2^-23)))
+  expect_false(exactByUnit(NULL, 1, 1))
+  none <- list(
+    `an origin finer than the unit` = list(axis = list(origin = 1 + 2^-30),
+                                           range = c(2^30, 2^31)),
+    `a range that reaches 0` = list(axis = list(), range = c(-1, 1)),
+    `times past 2^53 units of the origin` = list(axis = list(origin = -2^31),
+                                                 range = c(2^30, 2^31)),
+    `no reading` = list(axis = list(), range = c(Inf, -Inf)),
+    `a calendar` = list(axis = list(calendar = list()), range = c(1, 2)))
+  for (name in names(none)) {
+    expect_null(timeUnit(c(list(time = 0), none[[name]])), label = name)
+  }
+  # A range below 0 keeps its largest time farthest from it.
+  expect_identical(timeUnit(list(time = 0, axis = list(), range = c(-3, -2)))$size, 2^-51)
+  # The range is read off the times where the call has none, unless there is no origin.
+  times <- c(2^30 + 2^-22, 2^31 - 1)
+  expect_identical(timeUnit(list(time = times, axis = list(origin = 2^30)))$size, 2^-22)
+  expect_null(timeUnit(list(time = times, axis = list())))
+})

@@ -71,6 +71,18 @@ test_that("integer and logical texts are as.character's, missing ones \"NA\"", {
   }
 })
 
+test_that("a compact sequence is read for its winners only, with the texts of its values", {
+  # Sequences R keeps unexpanded; their copies with + 0 are expanded.
+  cases <- list(1:2000, seq_len(2000) + 5L, seq(0.5, 1999.5))
+  for (values in cases) {
+    expected <- as.character(values)
+    times <- seq_along(values) - 1
+    got <- reallocateTime(data.frame(time = times, item2d = values), 1999, 1)
+    expect_identical(got$val, expected, info = typeof(values))
+    expect_identical(got, reallocateTime(data.frame(time = times, item2d = values + 0L), 1999, 1))
+  }
+})
+
 test_that("values met again get the same texts", {
   set.seed(42)
   readings <- round(rnorm(50, 20, 5), 2)

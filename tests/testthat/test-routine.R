@@ -97,3 +97,41 @@ test_that("an as.character() of the user's leaves typed winners alone and writes
   texts <- reallocateTime(obs, 1, 1, by = "id", time = "t", value = "v")
   expect_identical(texts$val, c("100/2", "170/2", "300/3", "250/3"))
 })
+
+test_that("series of coarse times are placed as alone, within 2^53 of their unit and past it", {
+  # Stamps a unit of 2^-22 apart from 2^30 on: slots of 2^30 seconds in all place two
+  # series below 2^31, exact by their unit; a third places past it, where sums of odd
+  # units round, and the sums are checked one by one.
+  origin <- 2^30
+  unit <- 2^-22
+  for (count in 2:3) {
+    obs <- data.frame(id = rep(seq_len(count), each = 4),
+                      time = origin + c(0, 1, 1 + unit, 2^29 + 3 * unit), v = seq_len(4 * count))
+    for (step in c(2^29, 2^24)) {
+      end <- 2^30 - step
+      info <- sprintf("%d series, step %g", count, step)
+      for (late in c("drop", "last")) {
+        got <- regrid(obs, step, endTime = end, by = "id", origin = origin, late = late)
+        expect_identical(got$v, regrid_each(obs, "v", step, endTime = end, origin = origin,
+                                            late = late), info = info)
+      }
+      texts <- reallocateTime(obs, end, step, by = "id", value = "v", origin = origin)$val
+      alone <- lapply(split(obs, obs$id), function(rows) {
+        reallocateTime(rows[-1L], end, step, value = "v", origin = origin)$val
+      })
+      expect_identical(texts, unlist(alone, use.names = FALSE), info = info)
+    }
+  }
+})
+
+test_that("times of a slot that their places on a step of 0.1 round together are told apart", {
+  start <- 3 * 0.1
+  near <- start + c(1, 3, 3, 2) * 1e-16
+  obs <- data.frame(id = c(1, 1, 2, 2, 2, 2), time = c(0.05, 0.31, near), v = 1:6)
+  for (late in c("drop", "last")) {
+    got <- regrid(obs, 0.1, endTime = 10, by = "id", late = late)$v
+    expect_identical(got, regrid_each(obs, "v", 0.1, endTime = 10, late = late), info = late)
+    # The latest time wins, the first of the rows that hold it.
+    expect_identical(got[length(got) / 2 + 4L], 4L, info = late)
+  }
+})
