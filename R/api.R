@@ -6,8 +6,8 @@ regrid <- function(obs, step, endTime = NULL, by = NULL, time = "time", values =
                    typed = TRUE)
   plan <- readTyped(plan, origin, values, na.rm, late, stamp, count)
   grid <- slotGrid(plan)
-  gathered <- gather(winners(plan, grid), plan, grid)
-  finish(gathered, plan, grid)
+  regridded <- winners(plan, grid)
+  finish(gather(regridded, plan, grid), plan, grid)
 }
 
 reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value = "item2d",
@@ -26,6 +26,6 @@ reallocateTime <- function(obs, endTime, step, by = NULL, time = "time", value =
                    typed = FALSE)
   plan <- readText(plan, origin, value, meta, !missing(meta))
   grid <- slotGrid(plan)
-  gathered <- gather(winners(plan, grid), plan, grid)
-  finish(gathered, plan, grid)
+  regridded <- winners(plan, grid)
+  finish(gather(regridded, plan, grid), plan, grid)
 }

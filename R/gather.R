@@ -33,7 +33,9 @@ resultShell <- function(plan, grid) {
     out$time <- rep.int(grid$starts, count)
     NULL
   }, error = conditionMessage)
-  if (!is.null(failed)) refuseTooLarge(gridSize(plan, grid$slots), sub("[.]$", "", failed), plan$call)
+  if (!is.null(failed)) {
+    refuseTooLarge(gridSize(plan, grid$count, grid$slots), sub("[.]$", "", failed), plan$call)
+  }
   # A class's own `[` may fail for reasons of its own: its error reaches the user as it is.
   for (name in names(ids)[vapply(ids, is.object, NA)]) out[[name]] <- rowsOf(ids[[name]], idRows)
   out
@@ -54,7 +56,7 @@ typedResult <- function(regridded, plan, grid) {
     idRows <- rep(plan$series$rows[plan$series$start], each = slots)
     for (name in names(plan$ids)) out[[name]] <- entries(plan$ids[[name]], idRows)
   }
-  out[[plan$names$time]] <- rep.int(grid$starts, seriesCount(plan))
+  out[[plan$names$time]] <- rep.int(grid$starts, grid$count)
   for (name in names(plan$values)) {
     rows <- if (plan$naRm) winners[[name]] else winners[[1L]]
     out[[name]] <- entries(plan$values[[name]], rows)
@@ -77,4 +79,15 @@ stampsAt <- function(plan, rows) {
   period <- plan$axis$period
   if (isTRUE(plan$axis$subDay)) return(.POSIXct(as.double(unclass(stamps)) * 86400, "UTC"))
   if (is.null(period)) stamps else periodsBack(stamps, period)
+}
+
+# The entries of a column at `rows`, through its own `[`. A class with no `[` of its own,
+# which base `[` strips, gets its class and its other attributes back.
+rowsOf <- function(column, rows) {
+  taken <- column[rows]
+  if (!is.object(column) || is.object(taken)) return(taken)
+  kept <- attributes(column)
+  kept[c("names", "dim", "dimnames")] <- NULL
+  attributes(taken) <- c(attributes(taken), kept)
+  taken
 }

@@ -10,8 +10,9 @@ slotGrid <- function(plan) {
   if (!is.list(laid)) laid <- list(starts = laid)
   starts <- laid$starts
   slots <- length(starts)
-  checkResultFits(gridSize(plan, slots), plan$call)
-  grid <- list(starts = starts, slots = slots, calendar = plan$axis$calendar,
+  count <- seriesCount(plan)
+  checkResultFits(gridSize(plan, count, slots), plan$call)
+  grid <- list(starts = starts, slots = slots, count = count, calendar = plan$axis$calendar,
                endTime = plan$endTime, step = plan$step, direct = TRUE)
   uniform <- laid$step
   shown <- laid$following
@@ -22,7 +23,7 @@ slotGrid <- function(plan) {
                else if (is.null(uniform)) nextStart(starts, plan$step) else slots * uniform
   grid$following <- following
   if (plan$typed && plan$late == "drop") grid$bound <- following
-  if (slots && (seriesCount(plan) > 1L || !grid$direct)) {
+  if (slots && (count > 1L || !grid$direct)) {
     grid <- placedGrid(grid, following)
     grid$unit <- timeUnit(plan)
   }
@@ -110,16 +111,6 @@ timeUnit <- function(plan) {
 
 seriesCount <- function(plan) if (is.null(plan$series)) 1L else length(plan$series$start)
 
-# Rows and bytes of the result: its columns, and the routine's texts or winning rows.
-gridSize <- function(plan, slots) {
-  if (!isTRUE(plan$typed)) {
-    return(resultSize(seriesCount(plan), slots, plan$ids,
-                      perRow = 16 + 8 * !is.null(plan$texts$meta)))
-  }
-  resultSize(seriesCount(plan), slots, c(plan$ids, plan$values, list(time = numeric())),
-             perRow = 4 * if (plan$naRm) length(plan$values) else 1)
-}
-
 # A power of 2 no shorter than any slot between `starts`.
 slotWidth <- function(starts) {
   widest <- if (length(starts) > 1L) max(diff(starts)) else 1
@@ -155,7 +146,7 @@ typedStarts <- function(plan) {
            if (is.null(plan$latest)) sprintf("`endTime` = %s", onAxis(end, plan$axis))
            else sprintf("the latest reading, %s", onAxis(end, plan$axis)))
   }
-  checkResultFits(gridSize(plan, count), plan$call)
+  checkResultFits(gridSize(plan, seriesCount(plan), count), plan$call)
   shownStarts(seq.int(0, length.out = count) * step, step, end, plan$axis)
 }
 

@@ -1,6 +1,16 @@
 # The result of many series is made whole before any series is re-gridded: one too large
 # for memory fails at once, not after the work.
 
+# Rows and bytes of a result of `count` series: its columns, and the routine's texts or
+# winning rows.
+gridSize <- function(plan, count, slots) {
+  if (!isTRUE(plan$typed)) {
+    return(resultSize(count, slots, plan$ids, perRow = 16 + 8 * !is.null(plan$texts$meta)))
+  }
+  resultSize(count, slots, c(plan$ids, plan$values, list(time = numeric())),
+             perRow = 4 * if (plan$naRm) length(plan$values) else 1)
+}
+
 # Rows and bytes of a result of `count` series of `slots` slots each, with one element of
 # each of `columns` per row and `perRow` bytes more.
 resultSize <- function(count, slots, columns, perRow = 0) {

@@ -36,17 +36,6 @@ seriesTexts <- function(columns, names, rows, call) {
   columns
 }
 
-# The entries of a column at `rows`, through its own `[`. A class with no `[` of its own,
-# which base `[` strips, gets its class and its other attributes back.
-rowsOf <- function(column, rows) {
-  taken <- column[rows]
-  if (!is.object(column) || is.object(taken)) return(taken)
-  kept <- attributes(column)
-  kept[c("names", "dim", "dimnames")] <- NULL
-  attributes(taken) <- c(attributes(taken), kept)
-  taken
-}
-
 # Rows to series: `ids` are the `by` columns. Series come in the order order() gives on
 # those columns (NA last), rows within a series in their input order: series k is
 # rows[start[k] + 0:(size[k] - 1)].
