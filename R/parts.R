@@ -71,6 +71,10 @@ regridUnion <- function(found, step, options, call) {
   plan <- readTyped(plan, options$origin, options$values, options$na.rm, options$late,
                     options$stamp, options$count)
   sameGrid(found, plan, call)
+  ranges <- lapply(found, `[[`, "range")
+  if (!any(vapply(ranges, is.null, NA))) {
+    plan$range <- c(min(vapply(ranges, `[`, 1, 1L)), max(vapply(ranges, `[`, 1, 2L)))
+  }
   grid <- slotGrid(plan)
   count <- plan$count
   plan$count <- NULL

@@ -14,7 +14,8 @@ winningReadings <- function(obs, step, endTime, by = NULL, time = "time", values
 # whose readings lands on the grid its first row, so that the series is still there with
 # its empty slots. With `counts`, each series' readings per slot (the nonzero ones, at
 # their cells: slot j of the k-th series is cell (k - 1) * slots + j) and, for the k-th
-# series, the position among `rows` of one of its rows.
+# series, the position among `rows` of one of its rows. A part none of whose readings
+# lands gives the range of its times.
 partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin, naRm, late,
                         counts, call) {
   fixedGrid(endTime, origin, call)
@@ -28,10 +29,14 @@ partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin,
   held <- rowOfEachSeries(plan, regridded$slots[[1L]], stretch$grid$slots)
   shown <- logical(plan$rows)
   for (winning in regridded$slots) shown[winning[!is.na(winning)]] <- TRUE
+  landed <- any(shown)
   shown[held$rows[held$empty]] <- TRUE
   rows <- which(shown)
   out <- list(rows = rows, size = length(rows), slots = grid$slots, grid = gridKey(plan),
               zone = plan$axis$tzone)
+  # Where no part lands a reading, the union's warning gives the range of all the parts'
+  # times, of which the rows sent back are only a few.
+  if (!landed) out$range <- timeRange(plan$time)
   if (!counts) return(out)
   cells <- which(regridded$count > 0L)
   out$counts <- regridded$count[cells]

@@ -209,3 +209,33 @@ test_that("parts whose time columns are in other zones are refused where the gri
   expect_identical(do.call(regridParts, c(list(parts), options)),
                    do.call(regrid, c(list(do.call(rbind, parts)), options)))
 })
+
+test_that("regridParts() warns as one call does, with the range of all the parts' times", {
+  start <- as.POSIXct("2026-03-01", tz = "UTC")
+  early <- data.frame(s = c("a", "b"), t = start + c(5000, 9000), v = 1:2)
+  late <- data.frame(s = c("a", "a"), t = start + c(6000, 7000), v = 3:4)
+  timeless <- data.frame(s = "b", t = start[NA], v = 5L)
+  cases <- list(
+    `readings past the end` = list(parts = list(early, late), endTime = start + 300),
+    `one part without times` = list(parts = list(timeless, early), endTime = start + 300),
+    `no times at all` = list(parts = list(timeless, timeless[0, ]), endTime = start + 300),
+    `readings before the origin` = list(parts = list(late, early), endTime = start + 1e5,
+                                        origin = start + 9500))
+  warningsOf <- function(expr) {
+    messages <- character()
+    withCallingHandlers(expr, warning = function(w) {
+      messages <<- c(messages, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+    messages
+  }
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    options <- list(step = 60, endTime = case$endTime, by = "s", time = "t",
+                    origin = if (is.null(case$origin)) start else case$origin)
+    expected <- warningsOf(do.call(regrid, c(list(do.call(rbind, case$parts)), options)))
+    expect_length(expected, 1L)
+    expect_identical(warningsOf(do.call(regridParts, c(list(case$parts), options))), expected,
+                     info = name)
+  }
+})
