@@ -39,9 +39,12 @@ searched <- function(read) {
 partReadings <- function(task, step, options, read, counts, progress) {
   shown <- withPart({
     obs <- if (is.null(read)) task$part else read(task$part)
-    shown <- partWinners(obs, step, options$endTime, options$by, options$time,
-                         options$timeGiven, options$values, options$origin, options$na.rm,
-                         options$late, counts, options$call)
+    # The union is read as one call reads it, and warns as that call does (of a logical
+    # time column, say): a part's own warnings would say it again for every part.
+    shown <- suppressWarnings(
+      partWinners(obs, step, options$endTime, options$by, options$time, options$timeGiven,
+                  options$values, options$origin, options$na.rm, options$late, counts,
+                  options$call))
     shown$readings <- readingsAt(obs, shown$rows, options$call)
     shown
   }, task, read)

@@ -210,7 +210,7 @@ test_that("parts whose time columns are in other zones are refused where the gri
                    do.call(regrid, c(list(do.call(rbind, parts)), options)))
 })
 
-test_that("regridParts() warns as one call does, with the range of all the parts' times", {
+test_that("regridParts() warns as one call does, once, with the range of all the parts' times", {
   start <- as.POSIXct("2026-03-01", tz = "UTC")
   early <- data.frame(s = c("a", "b"), t = start + c(5000, 9000), v = 1:2)
   late <- data.frame(s = c("a", "a"), t = start + c(6000, 7000), v = 3:4)
@@ -220,7 +220,10 @@ test_that("regridParts() warns as one call does, with the range of all the parts
     `one part without times` = list(parts = list(timeless, early), endTime = start + 300),
     `no times at all` = list(parts = list(timeless, timeless[0, ]), endTime = start + 300),
     `readings before the origin` = list(parts = list(late, early), endTime = start + 1e5,
-                                        origin = start + 9500))
+                                        origin = start + 9500),
+    `a logical time column` = list(parts = list(data.frame(s = "a", t = TRUE, v = 1L),
+                                                data.frame(s = "b", t = c(FALSE, NA), v = 2:3)),
+                                   endTime = 3, origin = 0))
   warningsOf <- function(expr) {
     messages <- character()
     withCallingHandlers(expr, warning = function(w) {
