@@ -15,7 +15,8 @@ winningReadings <- function(obs, step, endTime, by = NULL, time = "time", values
 # its empty slots. With `counts`, each series' readings per slot (the nonzero ones, at
 # their cells: slot j of the k-th series is cell (k - 1) * slots + j) and, for the k-th
 # series, the position among `rows` of one of its rows. A part none of whose readings
-# lands gives the range of its times.
+# lands gives the range of its times. A series of a missing id in a column of doubles
+# shows its first row too (see missingIdRows()).
 partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin, naRm, late,
                         counts, call) {
   fixedGrid(endTime, origin, call)
@@ -31,6 +32,7 @@ partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin,
   for (winning in regridded$slots) shown[winning[!is.na(winning)]] <- TRUE
   landed <- any(shown)
   shown[held$rows[held$empty]] <- TRUE
+  shown[missingIdRows(plan)] <- TRUE
   rows <- which(shown)
   out <- list(rows = rows, size = length(rows), slots = grid$slots, grid = gridKey(plan),
               zone = plan$axis$tzone)
@@ -59,6 +61,18 @@ rowOfEachSeries <- function(plan, winning, slots) {
   empty <- which(!held)
   if (length(empty)) rows[empty] <- firstRows(plan, empty)
   list(rows = rows, empty = !held)
+}
+
+# The first row of each series whose id is NA or NaN in a column of doubles: order() finds
+# NA and NaN equal, so such series come in the order of the rows they start at (see
+# seriesOf()), which the union sees only if each part shows those rows.
+missingIdRows <- function(plan) {
+  if (is.null(plan$series) || plan$frame$grouped) return(integer())
+  doubles <- Filter(function(column) is.double(column) && !inherits(column, "integer64"),
+                    plan$ids)
+  if (!length(doubles)) return(integer())
+  firsts <- plan$series$rows[plan$series$start]
+  firsts[Reduce(`|`, lapply(doubles, function(column) is.na(unclass(column)[firsts])))]
 }
 
 # The grid up to the slot of a part's latest reading, where its starts are the whole
