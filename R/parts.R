@@ -172,7 +172,10 @@ bindReadings <- function(pieces) {
 # Data frames of the same columns bound column by column, which costs a fraction of
 # rbind()'s making of unique row names and `[<-` of each piece: NULL unless every column
 # is plain, a factor, a Date or a POSIXct of one zone, whose c() gives what rbind() gives.
+# rbind() leaves out the frames of no rows, their levels and types, where any has rows.
 boundColumns <- function(pieces) {
+  filled <- vapply(pieces, NROW, 1L) > 0L
+  pieces <- if (any(filled)) pieces[filled] else pieces[1L]
   first <- pieces[[1L]]
   names <- names(first)
   if (anyDuplicated(names) || !all(vapply(pieces, function(piece) {

@@ -63,7 +63,10 @@ test_that("the parts' winning readings are bound as rbind() binds data frames", 
     order = list(a, b[rev(names(b))]),
     ordered = rep(list(transform(a, f = factor(f, ordered = TRUE))), 2L),
     three = list(a, b, a[0, ]),
-    alike = list(a, a, a[0, ]))
+    alike = list(a, a, a[0, ]),
+    `empty first, of other levels` = list(b[0, ], a, a),
+    `empty last, of other levels` = list(a, b[0, ]),
+    `all empty` = list(b[0, ], a[0, ]))
   for (name in names(cases)) {
     expect_identical(plovra:::bindReadings(cases[[name]]), do.call(rbind, cases[[name]]),
                      info = name)
