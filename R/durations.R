@@ -101,9 +101,11 @@ checkEndTime <- function(x, obs, time, call) {
 
 # `step` as one number, or a duration read once from a text ("5 min") or a lubridate
 # Period of one calendar unit; a difftime or any other length of time is kept for the
-# axis to read (see gridOn()).
+# axis to read (see gridOn()). A POSIXlt, a list that the axis would take for a
+# calendar's duration, is read as the POSIXct it stands for.
 readStep <- function(x, call) {
   if (length(x) == 1L && is.character(x)) return(readDuration(x, "step", call))
+  if (inherits(x, "POSIXlt")) return(checkNumber(as.POSIXct(x), "step", call))
   if (length(x) == 1L && inherits(x, "Period")) {
     calendar <- calendarPeriod(x)
     if (!is.null(calendar)) return(calendar)

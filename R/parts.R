@@ -39,9 +39,12 @@ searched <- function(read) {
 partReadings <- function(task, step, options, read, counts, progress) {
   shown <- withPart({
     obs <- if (is.null(read)) task$part else read(task$part)
-    shown <- partWinners(obs, step, options$endTime, options$by, options$time,
-                         options$timeGiven, options$values, options$origin, options$na.rm,
-                         options$late, counts, options$call)
+    # The union is read as one call reads it, and warns as that call does (of a logical
+    # time column, say): a part's own warnings would say it again for every part.
+    shown <- suppressWarnings(
+      partWinners(obs, step, options$endTime, options$by, options$time, options$timeGiven,
+                  options$values, options$origin, options$na.rm, options$late, counts,
+                  options$call))
     shown$readings <- readingsAt(obs, shown$rows, options$call)
     shown
   }, task, read)
@@ -71,6 +74,10 @@ regridUnion <- function(found, step, options, call) {
   plan <- readTyped(plan, options$origin, options$values, options$na.rm, options$late,
                     options$stamp, options$count)
   sameGrid(found, plan, call)
+  ranges <- lapply(found, `[[`, "range")
+  if (!any(vapply(ranges, is.null, NA))) {
+    plan$range <- c(min(vapply(ranges, `[`, 1, 1L)), max(vapply(ranges, `[`, 1, 2L)))
+  }
   grid <- slotGrid(plan)
   count <- plan$count
   plan$count <- NULL
@@ -165,7 +172,10 @@ bindReadings <- function(pieces) {
 # Data frames of the same columns bound column by column, which costs a fraction of
 # rbind()'s making of unique row names and `[<-` of each piece: NULL unless every column
 # is plain, a factor, a Date or a POSIXct of one zone, whose c() gives what rbind() gives.
+# rbind() leaves out the frames of no rows, their levels and types, where any has rows.
 boundColumns <- function(pieces) {
+  filled <- vapply(pieces, NROW, 1L) > 0L
+  pieces <- if (any(filled)) pieces[filled] else pieces[1L]
   first <- pieces[[1L]]
   names <- names(first)
   if (anyDuplicated(names) || !all(vapply(pieces, function(piece) {

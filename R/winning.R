@@ -14,7 +14,9 @@ winningReadings <- function(obs, step, endTime, by = NULL, time = "time", values
 # whose readings lands on the grid its first row, so that the series is still there with
 # its empty slots. With `counts`, each series' readings per slot (the nonzero ones, at
 # their cells: slot j of the k-th series is cell (k - 1) * slots + j) and, for the k-th
-# series, the position among `rows` of one of its rows.
+# series, the position among `rows` of one of its rows. A part none of whose readings
+# lands gives the range of its times. A series of a missing id in a column of doubles
+# shows its first row too (see missingIdRows()).
 partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin, naRm, late,
                         counts, call) {
   fixedGrid(endTime, origin, call)
@@ -28,10 +30,15 @@ partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin,
   held <- rowOfEachSeries(plan, regridded$slots[[1L]], stretch$grid$slots)
   shown <- logical(plan$rows)
   for (winning in regridded$slots) shown[winning[!is.na(winning)]] <- TRUE
+  landed <- any(shown)
   shown[held$rows[held$empty]] <- TRUE
+  shown[missingIdRows(plan)] <- TRUE
   rows <- which(shown)
   out <- list(rows = rows, size = length(rows), slots = grid$slots, grid = gridKey(plan),
               zone = plan$axis$tzone)
+  # Where no part lands a reading, the union's warning gives the range of all the parts'
+  # times, of which the rows sent back are only a few.
+  if (!landed) out$range <- timeRange(plan$time)
   if (!counts) return(out)
   cells <- which(regridded$count > 0L)
   out$counts <- regridded$count[cells]
@@ -54,6 +61,18 @@ rowOfEachSeries <- function(plan, winning, slots) {
   empty <- which(!held)
   if (length(empty)) rows[empty] <- firstRows(plan, empty)
   list(rows = rows, empty = !held)
+}
+
+# The first row of each series whose id is NA or NaN in a column of doubles: order() finds
+# NA and NaN equal, so such series come in the order of the rows they start at (see
+# seriesOf()), which the union sees only if each part shows those rows.
+missingIdRows <- function(plan) {
+  if (is.null(plan$series) || plan$frame$grouped) return(integer())
+  doubles <- Filter(function(column) is.double(column) && !inherits(column, "integer64"),
+                    plan$ids)
+  if (!length(doubles)) return(integer())
+  firsts <- plan$series$rows[plan$series$start]
+  firsts[Reduce(`|`, lapply(doubles, function(column) is.na(unclass(column)[firsts])))]
 }
 
 # The grid up to the slot of a part's latest reading, where its starts are the whole

@@ -314,7 +314,8 @@ columns; \code{\link{regrid}} gives it back as its own class.
   \code{"condition"}; their call is the \code{reallocateTime()} call as written, also
   inside \code{lapply()}, \code{tryCatch()} or \code{source()}. \code{endTime} is
   checked first, then \code{step}, then
-  \code{obs}, then its columns, then the grid. The messages a user can meet:
+  \code{obs}, then its columns, then the grid; a text \code{endTime} is read as a time
+  of the \code{time} column once the columns are checked. The messages a user can meet:
   \describe{
     \item{\code{endTime} not of length one}{
       \code{`endTime` must be one number or date-time, not a double of length 2:

@@ -44,7 +44,9 @@ A slot keeps the latest reading, the first row among equal times; so among the p
 readings, bound in the parts' order, a tie goes to the earlier part, as to the earlier
 row. A series none of whose readings lands on the grid (all before \code{origin},
 missing, or dropped as late) keeps its first row, so that the union still has that
-series, its slots empty; such a row shows in no slot.
+series, its slots empty; such a row shows in no slot. So does the first row of a series
+whose id is \code{NA} or \code{NaN} in a column of doubles: \code{order()} finds the
+two equal, and their series come in the order of the rows they start at.
 
 What the union cannot give is \code{regrid()}'s \code{count}, the number of readings
 that fell into a slot: the other readings of the slot are not among the winning ones.

@@ -137,3 +137,20 @@ test_that("a step that cannot be read lists the forms that work, in the package'
                        forms))
   expect_no_match(conditionMessage(e), "target=", fixed = TRUE)
 })
+
+test_that("a POSIXlt endTime or step is read as the POSIXct it stands for, by both doors", {
+  obs <- data.frame(time = c(1, 5, 9), v = c(2, 4, 6), item2d = c("a", "b", "c"))
+  instant <- as.POSIXct("1970-01-01 00:00:06", tz = "UTC")
+  calls <- list(
+    list(endTime = instant, step = 2),
+    list(endTime = 20, step = instant),
+    list(endTime = instant, step = instant))
+  lt <- function(x) if (inherits(x, "POSIXct")) as.POSIXlt(x) else x
+  for (k in calls) {
+    info <- paste(names(Filter(function(x) inherits(x, "POSIXct"), k)), collapse = " and ")
+    expect_identical(regrid(obs, lt(k$step), endTime = lt(k$endTime), values = "v"),
+                     regrid(obs, k$step, endTime = k$endTime, values = "v"), info = info)
+    expect_identical(reallocateTime(obs, lt(k$endTime), lt(k$step)),
+                     reallocateTime(obs, k$endTime, k$step), info = info)
+  }
+})

@@ -63,7 +63,10 @@ test_that("the parts' winning readings are bound as rbind() binds data frames", 
     order = list(a, b[rev(names(b))]),
     ordered = rep(list(transform(a, f = factor(f, ordered = TRUE))), 2L),
     three = list(a, b, a[0, ]),
-    alike = list(a, a, a[0, ]))
+    alike = list(a, a, a[0, ]),
+    `empty first, of other levels` = list(b[0, ], a, a),
+    `empty last, of other levels` = list(a, b[0, ]),
+    `all empty` = list(b[0, ], a[0, ]))
   for (name in names(cases)) {
     expect_identical(plovra:::bindReadings(cases[[name]]), do.call(rbind, cases[[name]]),
                      info = name)
@@ -208,4 +211,37 @@ test_that("parts whose time columns are in other zones are refused where the gri
   options <- list(step = "6 hours", endTime = start + 4 * 86400, origin = start, time = "stamp")
   expect_identical(do.call(regridParts, c(list(parts), options)),
                    do.call(regrid, c(list(do.call(rbind, parts)), options)))
+})
+
+test_that("regridParts() warns as one call does, once, with the range of all the parts' times", {
+  start <- as.POSIXct("2026-03-01", tz = "UTC")
+  early <- data.frame(s = c("a", "b"), t = start + c(5000, 9000), v = 1:2)
+  late <- data.frame(s = c("a", "a"), t = start + c(6000, 7000), v = 3:4)
+  timeless <- data.frame(s = "b", t = start[NA], v = 5L)
+  cases <- list(
+    `readings past the end` = list(parts = list(early, late), endTime = start + 300),
+    `one part without times` = list(parts = list(timeless, early), endTime = start + 300),
+    `no times at all` = list(parts = list(timeless, timeless[0, ]), endTime = start + 300),
+    `readings before the origin` = list(parts = list(late, early), endTime = start + 1e5,
+                                        origin = start + 9500),
+    `a logical time column` = list(parts = list(data.frame(s = "a", t = TRUE, v = 1L),
+                                                data.frame(s = "b", t = c(FALSE, NA), v = 2:3)),
+                                   endTime = 3, origin = 0))
+  warningsOf <- function(expr) {
+    messages <- character()
+    withCallingHandlers(expr, warning = function(w) {
+      messages <<- c(messages, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+    messages
+  }
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    options <- list(step = 60, endTime = case$endTime, by = "s", time = "t",
+                    origin = if (is.null(case$origin)) start else case$origin)
+    expected <- warningsOf(do.call(regrid, c(list(do.call(rbind, case$parts)), options)))
+    expect_length(expected, 1L)
+    expect_identical(warningsOf(do.call(regridParts, c(list(case$parts), options))), expected,
+                     info = name)
+  }
 })

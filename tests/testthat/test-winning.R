@@ -137,3 +137,21 @@ test_that("the winning readings of a tsibble or an xts, split in time, give one 
   expect_identical(do.call(regrid, c(list(do.call(rbind, unname(shown))), options)),
                    do.call(regrid, c(list(do.call(rbind, unname(parts))), options)))
 })
+
+test_that("series of NA and NaN ids, equal to order(), keep the order of the rows they start at", {
+  # NA's series starts first, at a reading that its later one beats in the slot.
+  obs <- data.frame(id = c(NA, NaN, NA, 2), time = c(0.2, 0.7, 0.5, 5), v = 1:4)
+  cases <- list(
+    `one column` = list(by = "id", obs = obs),
+    `two columns` = list(by = c("id", "kind"), obs = transform(obs, kind = "x")),
+    `a Date column` = list(by = "id", obs = transform(obs, id = .Date(id))))
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    parts <- list(case$obs[1:3, ], case$obs[4L, ])
+    options <- list(step = 1, endTime = 6, by = case$by, origin = 0)
+    expected <- do.call(regrid, c(list(case$obs), options))
+    shown <- lapply(parts, function(part) do.call(winningReadings, c(list(part), options)))
+    expect_identical(do.call(regrid, c(list(do.call(rbind, shown)), options)), expected,
+                     info = name)
+  }
+})
