@@ -69,11 +69,15 @@ compactTime <- function() {
 }
 exhaust("compact time of 1e9 rows", reallocateTime(compactTime(), 10, 1), cannotAllocate)
 
-# A compact integer value column, read for the winning rows, with a grid whose scratch
-# would be lost if the failure jumped over the routine.
+# A compact integer value column is read at the winning rows only, element by element:
+# under the limit its 4 GB are never asked for, call after call.
 bigValues <- structure(list(time = c(1, 2, 3), item2d = seq_len(1e9)), class = "data.frame",
                        row.names = c(NA, -3L))
-exhaust("compact item2d of 1e9 values", reallocateTime(bigValues, 2^22, 1), cannotAllocate)
+compactTexts <- vapply(1:5, function(i) {
+  tryCatch(paste(reallocateTime(bigValues, 3, 1)$val, collapse = " "), error = conditionMessage)
+}, "")
+if (!all(compactTexts == "NA 1 2 3")) report("compact item2d of 1e9 values: ", compactTexts[1L])
+cat(sprintf("%-44s read in place: %s\n", "compact item2d of 1e9 values", compactTexts[1L]))
 
 # A deferred string column: reading one element makes room for all 1e8.
 deferredTexts <- structure(list(time = c(1, 2, 3), item2d = as.character(seq_len(1e8))),
