@@ -42,7 +42,7 @@ partWinners <- function(obs, step, endTime, by, time, timeGiven, values, origin,
   if (!counts) return(out)
   cells <- which(regridded$count > 0L)
   out$counts <- regridded$count[cells]
-  out$cells <- wholeCells(cells, stretch$grid$slots, grid$slots)
+  out$cells <- wholeCells(cells, stretch$grid$slots, grid$slots, stretch$skipped)
   out$first <- if (is.null(plan$series)) rep.int(1L, min(series, length(rows)))
                else match(held$rows, rows)
   out
@@ -75,19 +75,30 @@ missingIdRows <- function(plan) {
   firsts[Reduce(`|`, lapply(doubles, function(column) is.na(unclass(column)[firsts])))]
 }
 
-# The grid up to the slot of a part's latest reading, where its starts are the whole
-# grid's first ones and it ends where the whole grid's next slot starts: the slots past
-# it hold none of the part's readings, and a part of a long grid costs only its stretch.
-# The whole grid where it cannot be cut there: a calendar's, or one the latest reading is
-# late for.
+# The grid of a part's stretch of slots, from the slot of its earliest reading to that of
+# its latest: the slots outside it hold none of the part's readings, and a part of a long
+# grid costs only its stretch. `skipped` slots of the whole grid come before it. The
+# whole grid where it cannot be cut: a calendar's, or where the cut would not place each
+# reading as the whole grid does.
 stretchOf <- function(plan, grid) {
-  whole <- list(plan = plan, grid = grid)
+  whole <- list(plan = plan, grid = grid, skipped = 0L)
   axis <- plan$axis
   if (!plan$rows || !grid$slots || !is.null(axis$calendar) || !is.null(axis$period) ||
       isTRUE(axis$integer64) || is.null(grid$following)) {
     return(whole)
   }
-  latest <- suppressWarnings(max(routineNumber(timesAt(plan, NULL)), na.rm = TRUE))
+  offsets <- routineNumber(timesAt(plan, NULL))
+  earliest <- suppressWarnings(min(offsets, na.rm = TRUE))
+  latest <- suppressWarnings(max(offsets, na.rm = TRUE))
+  startCut(endCut(whole, latest), earliest, latest)
+}
+
+# The grid up to the slot of a part's latest reading, where its starts are the whole
+# grid's first ones and it ends where the whole grid's next slot starts; not where the
+# latest reading is late for the whole grid.
+endCut <- function(whole, latest) {
+  plan <- whole$plan
+  grid <- whole$grid
   if (!is.finite(latest) || latest >= routineNumber(plan$endTime)) return(whole)
   plan$endTime <- max(latest, 0)
   cut <- slotGrid(plan)
@@ -97,13 +108,45 @@ stretchOf <- function(plan, grid) {
       !identical(cut$following, after) || !(latest < after)) {
     return(whole)
   }
-  list(plan = plan, grid = cut)
+  list(plan = plan, grid = cut, skipped = 0L)
 }
 
-# Cells of series of `cut` slots as cells of series of `slots`.
-wholeCells <- function(cells, cut, slots) {
+# The stretch from the slot of the earliest reading on, its times counted from that
+# slot's start: the origin moves there. That takes no time to another slot and keeps the
+# order of any two only where every sum and difference is exact: where the times, the
+# origin and the step are multiples of one unit (timeUnit()), and the instants of the
+# grid and the times' offsets lie below 2^53 of it.
+startCut <- function(stretch, earliest, latest) {
+  plan <- stretch$plan
+  grid <- stretch$grid
+  first <- if (is.finite(earliest)) findInterval(earliest, grid$starts) else 0L
+  origin <- plan$axis$origin
+  if (first < 2L || !is.finite(latest) || !is.null(plan$latest) || is.null(origin)) {
+    return(stretch)
+  }
+  step <- routineNumber(plan$step)
+  skip <- grid$starts[first]
+  unit <- if (!is.null(grid$unit)) grid$unit else timeUnit(plan)
+  exact <- !is.null(unit) && isTRUE(step / unit$size == floor(step / unit$size) &&
+                                    skip == (first - 1) * step && latest < unit$below &&
+                                    abs(origin) + (grid$slots + 1) * step < unit$below)
+  if (!exact) return(stretch)
+  plan$axis$origin <- origin + skip
+  plan$endTime <- routineNumber(plan$endTime) - skip
+  cut <- slotGrid(plan)
+  kept <- seq.int(first, grid$slots)
+  if (cut$slots != length(kept) || !identical(cut$starts, grid$starts[kept] - skip) ||
+      !identical(cut$following, grid$following - skip)) {
+    return(stretch)
+  }
+  list(plan = plan, grid = cut, skipped = first - 1L)
+}
+
+# Cells of series of `cut` slots, the first `skipped` slots of each series' `slots` left
+# out, as cells of series of `slots`.
+wholeCells <- function(cells, cut, slots, skipped = 0L) {
   if (cut == slots) return(cells)
-  (cells - 1L) %/% cut * slots + (cells - 1L) %% cut + 1L
+  (cells - 1L) %/% cut * slots + (cells - 1L) %% cut + 1L + skipped
 }
 
 # What fixes the instants of a typed grid, beyond origin and step: its end on the axis, and

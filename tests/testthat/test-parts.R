@@ -16,6 +16,27 @@ test_that("regridParts() of any split gives one call's result, counts added up",
   }
 })
 
+test_that("parts split in time give one call's result, their counts on the whole grid", {
+  set.seed(38)
+  for (case in 1:30) {
+    time <- sample(c("POSIXct", "Date", "number"), 1L)
+    obs <- randomReadings(sample(c(40, 120), 1L), time)
+    options <- c(randomOptions(time), list(count = "readings"))
+    # Runs of the rows in time order that overlap a little: each part after the first
+    # starts late on the grid. Readings without a time go with the last.
+    count <- sample(2:5, 1L)
+    inOrder <- obs[order(obs$stamp), , drop = FALSE]
+    spread <- seq_len(nrow(obs)) * count / nrow(obs) + runif(nrow(obs), -0.4, 0.4)
+    parts <- unname(split(inOrder, factor(pmin(pmax(ceiling(spread), 1), count),
+                                          levels = seq_len(count))))
+    info <- paste(case, time, deparse(options[c("step", "by", "na.rm", "late")]), count)
+    expected <- withWarned(do.call(regrid, c(list(do.call(rbind, parts)), options)))
+    got <- withWarned(do.call(regridParts, c(list(parts), options)))
+    expect_identical(got$value, expected$value, info = info)
+    expect_identical(got$warned, expected$warned, info = info)
+  }
+})
+
 test_that("parts in files are read by `read`, RDS or Parquet, types and zones as stored", {
   set.seed(33)
   dir <- tempfile("parts")

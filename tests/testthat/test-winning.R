@@ -88,29 +88,57 @@ test_that("the winning readings of any split give one call's result", {
   }
 })
 
-test_that("a part that ends early shows the rows it shows on the whole grid", {
+test_that("a part that starts late or ends early shows the rows it shows on the whole grid", {
   set.seed(36)
-  for (case in 1:40) {
+  for (case in 1:60) {
     time <- sample(c("POSIXct", "Date", "number"), 1L)
     options <- randomOptions(time)
     options$by <- "sensor"
     obs <- randomReadings(sample(c(5, 40, 120), 1L), time)
     origin <- options$origin
     end <- options$endTime
-    # The part's readings end before the grid does; one more series' reading at the end
-    # keeps the grid whole.
-    last <- origin + runif(1) * (as.numeric(end) - as.numeric(origin))
-    obs <- obs[is.na(obs$stamp) | obs$stamp <= last, , drop = FALSE]
+    span <- as.numeric(end) - as.numeric(origin)
+    # The part's readings lie within a stretch of the grid, which may pass its end; one
+    # more series' readings at the origin and at the end keep the grid whole.
+    first <- if (runif(1) < 0.7) origin + runif(1) * span else origin
+    last <- first + runif(1) * span
+    obs <- obs[is.na(obs$stamp) | (obs$stamp >= first & obs$stamp <= last), , drop = FALSE]
     if (!nrow(obs)) next
-    atEnd <- obs[1L, ]
-    atEnd$sensor <- "zz"
-    atEnd$stamp <- end
+    edges <- obs[c(1L, 1L), ]
+    edges$sensor <- "zz"
+    edges$stamp <- c(origin, end)
     shown <- do.call(winningReadings, c(list(obs), options))
-    whole <- do.call(winningReadings, c(list(rbind(obs, atEnd)), options))
-    whole <- whole[-nrow(whole), , drop = FALSE]
+    whole <- do.call(winningReadings, c(list(rbind(obs, edges)), options))
+    whole <- whole[!whole$sensor %in% "zz", , drop = FALSE]
     rownames(shown) <- rownames(whole) <- NULL
     expect_identical(shown, whole,
                      info = paste(case, time, deparse(options[c("step", "na.rm", "late")])))
+  }
+})
+
+test_that("a part's grid starts at its earliest reading's slot only where no time moves", {
+  start <- as.POSIXct("2026-03-02", tz = "UTC")
+  cases <- list(
+    # Whole seconds, counted exactly from any start: the grid starts at slot 10.
+    list(time = start + c(599, 600, 659, 660, 3599), step = 60, origin = start,
+         end = start + 3599, shown = c(1L, 3L, 4L, 5L), skipped = 9L),
+    list(time = c(2.2, 2.5, 2.75, 3), step = 0.25, origin = 0, end = 3.25,
+         shown = 1:4, skipped = 8L),
+    # Counted from slot 2's start, 0.1, the time 13 * 0.1 of slot 14 would lie below its
+    # slot's start there and win slot 13 from 1.25: the grid stays whole.
+    list(time = c(0.15, 1.25, 13 * 0.1, 1.35), step = 0.1, origin = 0, end = 2,
+         shown = c(1L, 2L, 4L), skipped = 0L))
+  for (case in cases) {
+    obs <- data.frame(sensor = "a", time = case$time, level = seq_along(case$time))
+    info <- deparse(case$step)
+    expect_identical(winningReadings(obs, case$step, case$end, by = "sensor",
+                                     origin = case$origin)$level, case$shown, info = info)
+    call <- quote(winningReadings())
+    plan <- plovra:::readCall(obs, case$end, case$step, "sensor", "time", FALSE, "none", Inf,
+                              call, typed = TRUE)
+    plan <- plovra:::readTyped(plan, case$origin, NULL, FALSE, "drop", NULL, NULL)
+    stretch <- plovra:::stretchOf(plan, plovra:::slotGrid(plan))
+    expect_identical(stretch$skipped, case$skipped, info = info)
   }
 })
 
