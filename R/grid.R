@@ -166,8 +166,8 @@ refuseSlots <- function(plan, step, end) {
 # Starts k * `step` from an origin, as the time column shows them: origin + k * step in
 # double, counted from the origin again, so that a reading at a start it shows lies in
 # that slot. Where adding the origin rounds no start, they are k * step apart; otherwise
-# they come with the start that would follow the last (the last may change where `end`
-# lies within a rounding of it), and with `step` as `near` where the roundings stay
+# they come with the start that would follow the last (the last ones may change where
+# `end` lies within a rounding of them), and with `step` as `near` where the roundings stay
 # under a quarter of a step. A list of `starts` and `step`, or of `starts`, `following`
 # and `near`.
 shownStarts <- function(starts, step, end, axis) {
