@@ -139,22 +139,26 @@ typedStarts <- function(plan) {
   }
   count <- slotsTo(end, step)
   # The routine holds at most 2^24 slots of a series exactly.
-  if (count > 2^24) {
-    stopFor(plan$call, paste("`step` = %s gives more than 2^24 slots before %s: give a larger",
-                            "`step`, or an `origin` nearer the readings."),
-           format(step, digits = 9),
-           if (is.null(plan$latest)) sprintf("`endTime` = %s", onAxis(end, plan$axis))
-           else sprintf("the latest reading, %s", onAxis(end, plan$axis)))
-  }
+  if (count > 2^24) refuseSlots(plan, step, end)
   checkResultFits(gridSize(plan, seriesCount(plan), count), plan$call)
-  shownStarts(seq.int(0, length.out = count) * step, step, end, plan$axis)
+  laid <- shownStarts(seq.int(0, length.out = count) * step, step, end, plan$axis)
+  if (length(laid$starts) > 2^24) refuseSlots(plan, step, end)
+  laid
+}
+
+refuseSlots <- function(plan, step, end) {
+  stopFor(plan$call, paste("`step` = %s gives more than 2^24 slots before %s: give a larger",
+                          "`step`, or an `origin` nearer the readings."),
+         format(step, digits = 9),
+         if (is.null(plan$latest)) sprintf("`endTime` = %s", onAxis(end, plan$axis))
+         else sprintf("the latest reading, %s", onAxis(end, plan$axis)))
 }
 
 # Starts k * `step` from an origin, as the time column shows them: origin + k * step in
 # double, counted from the origin again, so that a reading at a start it shows lies in
 # that slot. Where adding the origin rounds no start, they are k * step apart; otherwise
-# they come with the start that would follow the last (the last may change where `end`
-# lies within a rounding of it), and with `step` as `near` where the roundings stay
+# they come with the start that would follow the last (the last ones may change where
+# `end` lies within a rounding of them), and with `step` as `near` where the roundings stay
 # under a quarter of a step. A list of `starts` and `step`, or of `starts`, `following`
 # and `near`.
 shownStarts <- function(starts, step, end, axis) {
@@ -170,12 +174,17 @@ shownStarts <- function(starts, step, end, axis) {
   if (following == count * step && identical(starts, onSteps)) {
     return(list(starts = starts, step = step))
   }
+  # The shown starts never decrease. A step finer than the column's spacing near the
+  # origin rounds several of them to one time: past `end`, or to it, at once.
   if (count > 1 && starts[count] > end) {
-    following <- starts[count]
-    starts <- starts[-count]
-  } else if (following <= end) {
-    starts <- c(starts, following)
-    following <- shown(count + 1)
+    kept <- sum(starts <= end)
+    following <- starts[kept + 1]
+    starts <- starts[seq_len(kept)]
+  }
+  while (following <= end && length(starts) <= 2^24) {
+    more <- shown(seq.int(length(starts) + 1, length.out = length(starts)))
+    starts <- c(starts, following, more[more <= end])
+    following <- if (all(more <= end)) shown(length(starts)) else more[more > end][1L]
   }
   near <- if (4 * max(abs(origin), abs(origin + following)) * .Machine$double.eps < step) step
   list(starts = starts, following = following, near = near)

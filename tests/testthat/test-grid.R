@@ -279,3 +279,25 @@ test_that("the time column's unit vouches for exact places below 2^53 units, and
   expect_identical(timeUnit(list(time = times, axis = list(origin = 2^30)))$size, 2^-22)
   expect_null(timeUnit(list(time = times, axis = list())))
 })
+
+test_that("a step finer than the time column's spacing keeps every start at or before the end", {
+  # Near 2024 a POSIXct is a multiple of 2^-22 s: starts of 30 ns round several at once
+  # to the same time, up to `endTime` and past it.
+  origin <- as.POSIXct("2024-01-01", tz = "UTC")
+  obs <- data.frame(id = rep(1:3, 7), time = origin + (0:20) * 2^-22, v = 1:21)
+  ends <- c(2.6e-7, 4.5e-7, 1.01e-6, 3.33e-6)
+  for (end in ends) {
+    shown <- as.double(origin + end) - as.double(origin)
+    for (late in c("drop", "last")) {
+      info <- sprintf("end %g, late %s", end, late)
+      got <- regrid(obs, 3e-8, endTime = origin + end, by = "id", origin = origin, late = late)
+      expect_identical(got$v, model_typed(obs, 3e-8, endTime = shown, by = "id", values = "v",
+                                          origin = origin, late = late)$v, info = info)
+    }
+    # Each reading up to the end keeps a slot, the one at the end the last.
+    kept <- regrid(obs, 3e-8, endTime = origin + end, by = "id", origin = origin)$v
+    expect_setequal(kept[!is.na(kept)], obs$v[obs$time <= origin + end])
+  }
+  # Starts rounded to the end without limit are refused as any grid past 2^24 slots is.
+  expect_mentions(failure(regrid(obs, 1e-15, endTime = origin, origin = origin)), "2^24 slots")
+})
