@@ -210,26 +210,3 @@ slotsTo <- function(end, step) {
   while (count * step <= end) count <- count + 1
   count
 }
-
-# The times of `rows` (NULL: every row) on the time axis: counted from the origin, or on
-# a calendar the numbers the column holds, which the calendar's starts are given in.
-# integer64 times through bit64, counted from the origin exactly.
-timesAt <- function(plan, rows) {
-  column <- plan$time
-  axis <- plan$axis
-  if (inherits(column, "integer64")) {
-    taken <- if (is.null(rows)) column else column[rows]
-    if (is.null(axis$calendar)) return(integer64Offsets(taken, axis, plan$call))
-    return(integer64Numbers(taken, sprintf("`time` column `%s`", axis$name), plan$call))
-  }
-  if (is.raw(column)) column <- as.integer(column)
-  if (!is.null(axis$calendar)) {
-    return(if (is.null(rows)) as.double(unclass(column)) else as.double(.subset(column, rows)))
-  }
-  if (is.null(axis$origin)) return(if (is.null(rows)) column else .subset(column, rows))
-  # The rows taken are a temporary the subtraction writes into: one copy, not two.
-  if (!is.null(rows)) return(.subset(column, rows) - axis$origin)
-  offsets <- unclass(column) - axis$origin
-  attributes(offsets) <- NULL
-  offsets
-}
