@@ -51,8 +51,7 @@ seriesWinners <- function(plan, grid, masks = NULL) {
 # The positions the routine is given, made once for the group of most rows: the routine
 # reads the first of them for a group of fewer.
 groupDigits <- function(sizes, groups, slots) {
-  rows <- if (length(groups) == 1L) sum(as.double(sizes[groups[[1L]]]))
-          else vapply(groups, function(group) sum(as.double(sizes[group])), 0)
+  rows <- vapply(groups, function(group) sum(as.double(sizes[group])), 0)
   longest <- which.max(rows)
   rowDigits(as.integer(rows[longest]), slots * length(groups[[longest]]))
 }
@@ -196,11 +195,11 @@ placeTimes <- function(times, sizes, grid, typed) {
   distance <- times
   if (length(outside)) distance[outside] <- NaN
   # A sum that is not exact may make two times of a slot equal: a typed result then looks
-  # at the winners' ties, a text result has each series placed on its own. Sums exact by
-  # the unit of the times need no base kept to check them.
+  # at the winners' ties, a text result has each series placed on its own.
   if (onGrid) {
     exact <- exactByUnit(grid$unit, slots * step, count)
     bases <- seq.int(0, length.out = count) * (slots * step)
+    # A base no sum check needs is a temporary the addition writes into: one vector, not two.
     base <- if (count == 1L) 0 else if (!exact) rep.int(bases, sizes)
     placed <- if (is.null(base)) rep.int(bases, sizes) + distance else base + distance
   } else {
@@ -219,7 +218,7 @@ placeTimes <- function(times, sizes, grid, typed) {
   ties <- NULL
   if (!exact) {
     placed <- keptInSlots(placed, base, distance, rounded, step, if (onGrid) slots)
-    ties <- list(times = times, slot = if (!onGrid) if (is.null(first)) slot else first + slot)
+    ties <- list(times = times, slot = if (!onGrid) slot + if (is.null(first)) 0L else first)
   }
   past <- outside[times[outside] >= reach]
   # Readings the routine would not place on its own stay out.
